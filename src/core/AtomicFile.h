@@ -1,0 +1,25 @@
+#pragma once
+// Whole-file reads and crash-safe writes: a write goes to a temporary file beside the target, is flushed
+// to disk and then renamed over the target, so readers see either the old or the new content, never a part.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/Result.h"
+
+namespace vantry::core {
+
+// Writes `content` to `path` atomically with the given permission bits (applied before any byte is
+// written, so a secret is never readable by others). Creates missing parent folders.
+Status WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
+                           std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_write |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
+
+// The file's bytes, or none when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace vantry::core
