@@ -1,0 +1,38 @@
+#pragma once
+// HttpClient: awaitable HTTP requests over a transport, polled by the main loop each frame.
+// Continuations resume on the main thread. A refused address (not http/https), a connection failure, a
+// timeout or an oversized answer all come back as a response with `error` set; an HTTP error status is an
+// arrived response with that status.
+
+#include <memory>
+
+#include "core/HttpTransport.h"
+#include "core/MainLoop.h"
+#include "core/Task.h"
+
+namespace vantry::core {
+
+class HttpClient {
+ public:
+  // Registers itself as a poller of `loop`; unregisters on destruction.
+  HttpClient(std::unique_ptr<HttpTransport> transport, MainLoop& loop);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // The client of this process (libcurl, default settings), created on first use. Main thread only.
+  static HttpClient& Default();
+
+  Task<HttpResponse> Send(HttpRequest request);
+  Task<HttpResponse> Get(std::string url);
+  Task<HttpResponse> PostJson(std::string url, std::string body);
+
+  HttpTransport& Transport() { return *_transport; }
+
+ private:
+  std::unique_ptr<HttpTransport> _transport;
+  MainLoop& _loop;
+  MainLoop::PollerId _poller;
+};
+
+}  // namespace vantry::core

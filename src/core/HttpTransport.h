@@ -1,0 +1,22 @@
+#pragma once
+// HttpTransport: the seam between the HTTP client and what moves the bytes. libcurl serves the desktop
+// (CurlTransport); a browser build can plug in fetch. Completion callbacks run on the main thread, from
+// Poll, never from inside Send.
+
+#include <functional>
+
+#include "core/HttpTypes.h"
+
+namespace vantry::core {
+
+class HttpTransport {
+ public:
+  using Completion = std::function<void(HttpResponse)>;
+  virtual ~HttpTransport() = default;
+  virtual void Send(HttpRequest request, Completion done) = 0;
+  // Advances transfers without blocking and calls the completions of finished ones.
+  virtual void Poll() = 0;
+  virtual std::size_t InFlight() const = 0;
+};
+
+}  // namespace vantry::core

@@ -1,0 +1,33 @@
+#pragma once
+// Plain records of one HTTP exchange.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantry::core {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;  // http:// or https:// only; anything else is refused before any I/O
+  HttpHeaders headers;
+  std::string body;
+  double timeoutSeconds = 0;     // whole exchange; 0: the client's default
+  std::size_t maxResponseBytes = 0;  // 0: the client's default
+};
+
+struct HttpResponse {
+  long status = 0;     // HTTP status; 0 when no response arrived
+  std::string body;
+  HttpHeaders headers;  // names in lower case
+  std::string error;   // empty when a response arrived (whatever its status)
+
+  // True when the server answered, whatever the status.
+  bool Arrived() const { return error.empty(); }
+  // True when the server answered with a 2xx status.
+  bool Succeeded() const { return Arrived() && status >= 200 && status < 300; }
+};
+
+}  // namespace vantry::core
