@@ -1,0 +1,33 @@
+#include "chain/Base64.h"
+
+#include <sodium.h>
+
+#include "chain/Sodium.h"
+
+namespace vantry::chain {
+
+std::string Base64::Encode(core::ByteView bytes) {
+  EnsureSodium();
+  const std::size_t size = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  std::string text(size, '\0');  // includes the terminating NUL that libsodium writes
+  sodium_bin2base64(text.data(), size, bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  text.pop_back();
+  return text;
+}
+
+std::optional<core::Bytes> Base64::Decode(std::string_view text) {
+  EnsureSodium();
+  if (text.size() % 4 != 0) return std::nullopt;
+  core::Bytes out(text.size() / 4 * 3);
+  std::size_t written = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &written, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  out.resize(written);
+  return out;
+}
+
+}  // namespace vantry::chain

@@ -1,0 +1,28 @@
+#include "chain/KnownAddresses.h"
+
+namespace vantry::chain {
+
+core::Result<ProgramAddress> MetadataAddress(const PublicKey& mint) {
+  return FindProgramAddress({TextSeed("metadata"), programs::TokenMetadata.View(), mint.View()},
+                            programs::TokenMetadata);
+}
+
+core::Result<ProgramAddress> MasterEditionAddress(const PublicKey& mint) {
+  return FindProgramAddress(
+      {TextSeed("metadata"), programs::TokenMetadata.View(), mint.View(), TextSeed("edition")},
+      programs::TokenMetadata);
+}
+
+core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint) {
+  return FindProgramAddress({TextSeed("score"), mint.View()}, programs::Highscore);
+}
+
+core::Result<ProgramAddress> FarmerAddress(const PublicKey& wallet, const PublicKey& farm) {
+  return FindProgramAddress({TextSeed("farmer"), farm.View(), wallet.View()}, programs::GemFarm);
+}
+
+core::Result<ProgramAddress> FarmAuthorityAddress(const PublicKey& farm) {
+  return FindProgramAddress({farm.View()}, programs::GemFarm);
+}
+
+}  // namespace vantry::chain

@@ -1,0 +1,21 @@
+#pragma once
+// The on-chain programs and accounts the game talks to. Each literal is checked while compiling.
+
+#include "chain/PublicKey.h"
+#include "chain/SystemProgram.h"
+
+namespace vantry::chain::programs {
+
+inline constexpr PublicKey System = SystemProgram::Id;
+// SPL Token.
+inline constexpr PublicKey Token = PublicKey::Literal("TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA");
+// Metaplex Token Metadata.
+inline constexpr PublicKey TokenMetadata = PublicKey::Literal("metaqbxxUerdq28cj1RbAWkYQm3ybzjb6a8bt518x1s");
+// The game's highscore program.
+inline constexpr PublicKey Highscore = PublicKey::Literal("F3qQ9mJep9hwCkJRtRSUcxov5etdRvQU9NBFpPjh4LKo");
+// The gem-farm staking program.
+inline constexpr PublicKey GemFarm = PublicKey::Literal("farmL4xeBFVXJqtfxCzU9b28QACM7E2W2ctT6epAjvE");
+// The one gem farm the staking service works with (an account of the gem-farm program).
+inline constexpr PublicKey GameFarm = PublicKey::Literal("HBKYxnX9C98FNHqzXHzBiK7RW85bxmEoinVaMHmov3ac");
+
+}  // namespace vantry::chain::programs
