@@ -1,0 +1,406 @@
+'use strict';
+// The ledger: a real Solana runtime (LiteSVM) plus what a node keeps around it: signature history with
+// commitment progression, the slot, and the outside programs the node plays itself (see emulated/).
+//
+// All state changes go through this class, and each one ends with a 'changed' event so that websocket
+// subscribers can be told. Everything runs on Node's one thread; nothing here blocks for long.
+
+const { EventEmitter } = require('node:events');
+const crypto = require('node:crypto');
+const nacl = require('tweetnacl');
+const bs58 = require('bs58').default;
+const native = require('litesvm/dist/internal');
+const { PublicKey, VersionedTransaction, Message, SystemProgram } = require('@solana/web3.js');
+const { ids } = require('./ids');
+const { txErrorJson } = require('./txerror');
+
+const LAMPORTS_PER_SIGNATURE = 5000;
+const MAX_U64 = 18446744073709551615n;
+
+/** Input the node refuses before it reaches the runtime; rpc.js answers it with the given code. */
+class RejectedInput extends Error {
+  constructor(code, message) { super(message); this.code = code; }
+}
+
+/** Raised by an emulated program: `kind` is an instruction-error name ("InvalidSeeds") or a custom code. */
+class ProgramFailure extends Error {
+  constructor(kind, log) { super(String(kind)); this.kind = kind; this.log = log; }
+}
+
+function shortvec(n) {
+  const out = [];
+  for (;;) {
+    let b = n & 0x7f; n >>= 7;
+    if (n === 0) { out.push(b); return Buffer.from(out); }
+    out.push(b | 0x80);
+  }
+}
+
+class Chain extends EventEmitter {
+  /**
+   * @param {object} opts
+   * @param {number} [opts.confirmDelayMs] time from landing to "confirmed" (milliseconds)
+   * @param {number} [opts.finalizeDelayMs] time from landing to "finalized" (milliseconds)
+   */
+  constructor(opts = {}) {
+    super();
+    this.confirmDelayMs = opts.confirmDelayMs ?? 200;
+    this.finalizeDelayMs = opts.finalizeDelayMs ?? 800;
+    this.emulators = new Map(); // program id (base58) -> emulator
+    this.virtual = new Map(); // address (base58) -> account shown over the runtime's (program accounts)
+    this.history = new Map(); // signature (base58) -> record
+    this.svm = new native.LiteSvm();
+    this.configureRuntime();
+  }
+
+  configureRuntime() {
+    // Mainnet rent: 3480 lamports per byte-year, exempt at two years (165 bytes -> 2039280).
+    this.svm.setRent(new native.Rent(3480n, 2.0, 50));
+    this.svm.setTransactionHistory(1000000n);
+    const clock = this.svm.getClock();
+    clock.unixTimestamp = BigInt(Math.floor(Date.now() / 1000));
+    this.svm.setClock(clock);
+  }
+
+  /** Registers the stand-in for an outside program (see emulated/*.js). */
+  addEmulator(emulator) {
+    this.emulators.set(emulator.programId.toBase58(), emulator);
+    this.virtual.set(emulator.programId.toBase58(), {
+      lamports: 1141440n, data: Buffer.from(emulator.name), owner: ids.nativeLoader, executable: true, rentEpoch: MAX_U64,
+    });
+  }
+
+  get slot() { return Number(this.svm.getClock().slot); }
+  get blockHeight() { return this.slot; }
+  get blockTime() { return Number(this.svm.getClock().unixTimestamp); }
+  latestBlockhash() { return this.svm.latestBlockhash(); }
+
+  /** Starts a new blockhash; the previous one stops being accepted. */
+  expireBlockhash() { this.svm.expireBlockhash(); this.changed(); }
+
+  minimumBalance(len) { return Number(this.svm.minimumBalanceForRentExemption(BigInt(len))); }
+
+  // ---- accounts -------------------------------------------------------------------------------------
+
+  /** The account at `address` (PublicKey or base58), or null. lamports is a bigint, data a Buffer. */
+  getAccount(address) {
+    const key = new PublicKey(address);
+    const v = this.virtual.get(key.toBase58());
+    if (v) return { ...v, data: Buffer.from(v.data) };
+    const a = this.svm.getAccount(key.toBytes());
+    if (!a || a.lamports() === 0n) return null;
+    return {
+      lamports: a.lamports(), data: Buffer.from(a.data()), owner: new PublicKey(a.owner()),
+      executable: a.executable(), rentEpoch: a.rentEpoch(),
+    };
+  }
+
+  /** Writes an account; lamports 0 deletes it. Does not emit 'changed' (callers batch). */
+  putAccount(address, { lamports, data = Buffer.alloc(0), owner = ids.system, executable = false }) {
+    const key = new PublicKey(address);
+    this.svm.setAccount(key.toBytes(), new native.Account(BigInt(lamports), Buffer.from(data), new PublicKey(owner).toBytes(), executable, MAX_U64));
+  }
+
+  setAccount(address, account) { this.putAccount(address, account); this.changed(); }
+
+  /** Every account owned by `programId`, as [{pubkey, account}]. */
+  programAccounts(programId) {
+    const out = [];
+    for (const a of this.svm.getProgramAccounts(new PublicKey(programId).toBytes())) {
+      const acc = a.account();
+      if (acc.lamports() === 0n) continue;
+      out.push({
+        pubkey: new PublicKey(a.address),
+        account: { lamports: acc.lamports(), data: Buffer.from(acc.data()), owner: new PublicKey(acc.owner()), executable: acc.executable(), rentEpoch: acc.rentEpoch() },
+      });
+    }
+    out.sort((x, y) => Buffer.compare(x.pubkey.toBuffer(), y.pubkey.toBuffer()));
+    return out;
+  }
+
+  changed() { this.emit('changed'); }
+
+  // ---- transactions ---------------------------------------------------------------------------------
+
+  /**
+   * Parses wire bytes into a transaction, or throws RejectedInput. The runtime aborts the whole process
+   * on some malformed inputs, so nothing reaches it that web3.js cannot parse and re-serialize to the
+   * identical bytes, and whose account offsets are not in range.
+   */
+  parse(bytes) {
+    let tx;
+    try {
+      tx = VersionedTransaction.deserialize(bytes);
+    } catch (e) {
+      throw new RejectedInput(-32602, `invalid transaction: failed to deserialize: ${e.message}`);
+    }
+    let again;
+    try { again = Buffer.from(tx.serialize()); } catch (e) { again = null; }
+    if (!again || !again.equals(Buffer.from(bytes))) {
+      throw new RejectedInput(-32602, 'invalid transaction: failed to deserialize (trailing or non-canonical bytes)');
+    }
+    const m = tx.message;
+    const h = m.header;
+    const staticKeys = m.staticAccountKeys;
+    const lookups = m.addressTableLookups || [];
+    const total = staticKeys.length + lookups.reduce((n, l) => n + l.writableIndexes.length + l.readonlyIndexes.length, 0);
+    const sane = h.numRequiredSignatures >= 1 && tx.signatures.length === h.numRequiredSignatures &&
+      h.numRequiredSignatures <= staticKeys.length && h.numReadonlySignedAccounts < h.numRequiredSignatures &&
+      h.numReadonlyUnsignedAccounts <= staticKeys.length - h.numRequiredSignatures &&
+      new Set(staticKeys.map((k) => k.toBase58())).size === staticKeys.length &&
+      m.compiledInstructions.every((ix) => ix.programIdIndex > 0 && ix.programIdIndex < staticKeys.length &&
+        ix.accountKeyIndexes.every((i) => i < total));
+    if (!sane) throw new RejectedInput(-32602, 'invalid transaction: Transaction failed to sanitize accounts offsets correctly');
+    return tx;
+  }
+
+  /** Whether every signature of a parsed transaction is valid. */
+  static verifySignatures(tx) {
+    const msg = tx.message.serialize();
+    return tx.signatures.every((sig, i) => nacl.sign.detached.verify(msg, sig, tx.message.staticAccountKeys[i].toBytes()));
+  }
+
+  /**
+   * Runs (or, with simulate, tries) a transaction. Returns
+   * {signature, err, logs, unitsConsumed, landed, fee}; err is Agave's TransactionError JSON or null.
+   * Input that cannot be a transaction throws RejectedInput.
+   */
+  execute(bytes, { simulate = false, sigVerify = true } = {}) {
+    const tx = this.parse(bytes);
+    const signature = bs58.encode(tx.signatures[0]);
+    const keys = tx.message.staticAccountKeys;
+    const emulated = tx.message.compiledInstructions.some((ix) => this.emulators.has(keys[ix.programIdIndex].toBase58()));
+    if (sigVerify && !Chain.verifySignatures(tx)) {
+      return { signature, err: 'SignatureFailure', logs: [], unitsConsumed: 0, landed: false, verifyFailed: true };
+    }
+    if (this.history.has(signature)) {
+      return { signature, err: 'AlreadyProcessed', logs: [], unitsConsumed: 0, landed: false };
+    }
+    const before = this.balances(keys);
+    const outcome = emulated ? this.runEmulated(tx, bytes, simulate) : this.runNative(tx, bytes, simulate);
+    outcome.signature = signature;
+    if (!simulate && outcome.landed) this.record(tx, bytes, outcome, before);
+    return outcome;
+  }
+
+  runNative(tx, bytes, simulate) {
+    const legacy = tx.version === 'legacy';
+    const r = simulate
+      ? (legacy ? this.svm.simulateLegacyTransaction(bytes) : this.svm.simulateVersionedTransaction(bytes))
+      : (legacy ? this.svm.sendLegacyTransaction(bytes) : this.svm.sendVersionedTransaction(bytes));
+    return this.outcomeOf(r, tx, simulate);
+  }
+
+  outcomeOf(r, tx, simulate) {
+    const failed = r instanceof native.FailedTransactionMetadata;
+    const meta = failed || simulate ? r.meta() : r;
+    const err = failed ? txErrorJson(r.err()) : null;
+    // A transaction whose fee could be charged lands even when an instruction fails.
+    const landed = !simulate && (!failed || this.svm.getTransaction(tx.signatures[0]) !== null);
+    return { err, logs: meta.logs(), unitsConsumed: Number(meta.computeUnitsConsumed()), landed };
+  }
+
+  /**
+   * A transaction that calls a program the node plays: every emulated instruction is checked against the
+   * current state and replaced by the real System/SPL instructions it stands for; the resulting shell
+   * transaction keeps the blockhash, fee payer, signers and first signature, so the runtime applies fee,
+   * blockhash and duplicate rules to it. The signatures were verified above; the runtime's own check is
+   * off for the shell only. After the shell lands, the emulated programs write their accounts.
+   */
+  runEmulated(tx, bytes, simulate) {
+    if (tx.version !== 'legacy' && (tx.message.addressTableLookups || []).length) {
+      return { err: 'UnsupportedVersion', logs: [], unitsConsumed: 0, landed: false };
+    }
+    const m = tx.message;
+    const keys = m.staticAccountKeys;
+    const plans = [];
+    const shell = [];
+    const shellToOrig = [];
+    const logs = [];
+    let failure = null;
+    for (const [index, cix] of m.compiledInstructions.entries()) {
+      const programId = keys[cix.programIdIndex];
+      const ix = {
+        index, programId, data: Buffer.from(cix.data), feePayer: keys[0],
+        accounts: cix.accountKeyIndexes.map((i) => ({ pubkey: keys[i], isSigner: m.isAccountSigner(i), isWritable: m.isAccountWritable(i) })),
+      };
+      const emu = this.emulators.get(programId.toBase58());
+      if (!emu) {
+        shell.push({ programId, keys: ix.accounts, data: ix.data });
+        shellToOrig.push(index);
+        continue;
+      }
+      logs.push(`Program ${programId.toBase58()} invoke [1]`);
+      try {
+        const plan = emu.plan(ix, this);
+        for (const line of plan.logs || []) logs.push(`Program log: ${line}`);
+        for (const s of plan.shell || []) { shell.push(s); shellToOrig.push(index); }
+        plans.push(plan);
+        logs.push(`Program ${programId.toBase58()} success`);
+      } catch (e) {
+        if (!(e instanceof ProgramFailure)) throw e;
+        if (e.log) logs.push(`Program log: ${e.log}`);
+        logs.push(`Program ${programId.toBase58()} failed: ${e.message}`);
+        failure = { InstructionError: [index, typeof e.kind === 'number' ? { Custom: e.kind } : e.kind] };
+        break;
+      }
+    }
+    // On a failed check only the fee is charged: the shell then holds a no-op transfer.
+    const payer = keys[0];
+    const body = failure ? [SystemProgram.transfer({ fromPubkey: payer, toPubkey: payer, lamports: 0 })] : shell;
+    const shellBytes = this.compileShell(tx, body);
+    this.svm.setSigverify(false);
+    let r;
+    try {
+      r = simulate ? this.svm.simulateLegacyTransaction(shellBytes) : this.svm.sendLegacyTransaction(shellBytes);
+    } finally {
+      this.svm.setSigverify(true);
+    }
+    const out = this.outcomeOf(r, tx, simulate);
+    out.logs = logs.concat(out.logs);
+    if (out.err && out.err.InstructionError && !failure) {
+      out.err = { InstructionError: [shellToOrig[out.err.InstructionError[0]], out.err.InstructionError[1]] };
+    }
+    if (!out.err && failure) out.err = failure;
+    if (!out.err && !simulate) for (const p of plans) if (p.apply) p.apply();
+    return out;
+  }
+
+  /** Builds the wire bytes of the shell transaction (legacy message) for `instructions`. */
+  compileShell(tx, instructions) {
+    const m = tx.message;
+    const h = m.header;
+    const keys = m.staticAccountKeys;
+    const metas = new Map();
+    const add = (pubkey, isSigner, isWritable) => {
+      const k = pubkey.toBase58();
+      const cur = metas.get(k) || { pubkey, isSigner: false, isWritable: false };
+      cur.isSigner ||= isSigner; cur.isWritable ||= isWritable;
+      metas.set(k, cur);
+    };
+    for (let i = 0; i < h.numRequiredSignatures; i++) add(keys[i], true, m.isAccountWritable(i));
+    const signerCount = metas.size;
+    for (const ix of instructions) {
+      for (const a of ix.keys) add(a.pubkey, a.isSigner, a.isWritable);
+      add(ix.programId, false, false);
+    }
+    const all = [...metas.values()];
+    if (all.filter((a) => a.isSigner).length !== signerCount) throw new Error('shell instruction needs a signer the transaction lacks');
+    const rank = (a) => (a.isSigner ? 0 : 2) + (a.isWritable ? 0 : 1);
+    const payer = keys[0].toBase58();
+    all.sort((x, y) => (x.pubkey.toBase58() === payer ? -1 : y.pubkey.toBase58() === payer ? 1 : rank(x) - rank(y)));
+    const index = new Map(all.map((a, i) => [a.pubkey.toBase58(), i]));
+    const message = new Message({
+      header: {
+        numRequiredSignatures: signerCount,
+        numReadonlySignedAccounts: all.filter((a) => a.isSigner && !a.isWritable).length,
+        numReadonlyUnsignedAccounts: all.filter((a) => !a.isSigner && !a.isWritable).length,
+      },
+      accountKeys: all.map((a) => a.pubkey),
+      recentBlockhash: m.recentBlockhash,
+      instructions: instructions.map((ix) => ({
+        programIdIndex: index.get(ix.programId.toBase58()),
+        accounts: ix.keys.map((a) => index.get(a.pubkey.toBase58())),
+        data: bs58.encode(ix.data),
+      })),
+    });
+    const sigOf = new Map(keys.slice(0, h.numRequiredSignatures).map((k, i) => [k.toBase58(), tx.signatures[i]]));
+    const sigs = all.slice(0, signerCount).map((a) => Buffer.from(sigOf.get(a.pubkey.toBase58())));
+    return Buffer.concat([shortvec(signerCount), ...sigs, message.serialize()]);
+  }
+
+  balances(keys) { return keys.map((k) => { const a = this.getAccount(k); return a ? Number(a.lamports) : 0; }); }
+
+  /** Files a landed transaction in the history and moves to the next slot. */
+  record(tx, bytes, outcome, preBalances) {
+    const keys = tx.message.staticAccountKeys;
+    this.advanceSlot();
+    this.history.set(outcome.signature, {
+      signature: outcome.signature, slot: this.slot, blockTime: this.blockTime, landedAt: Date.now(),
+      err: outcome.err, logs: outcome.logs, unitsConsumed: outcome.unitsConsumed,
+      fee: LAMPORTS_PER_SIGNATURE * tx.signatures.length, bytes: Buffer.from(bytes), version: tx.version,
+      preBalances, postBalances: this.balances(keys), hidden: this.hideNewSignatures === true,
+    });
+    this.changed();
+  }
+
+  advanceSlot() {
+    const clock = this.svm.getClock();
+    this.svm.warpToSlot(clock.slot + 1n);
+    const c = this.svm.getClock();
+    c.unixTimestamp = BigInt(Math.floor(Date.now() / 1000));
+    this.svm.setClock(c);
+  }
+
+  /**
+   * Credits `lamports` to `address` from the runtime's faucet and returns the signature. The runtime
+   * refuses a second airdrop of the same amount under one blockhash as a duplicate; that one is credited
+   * directly and filed under a fresh signature.
+   */
+  airdrop(address, lamports) {
+    const key = new PublicKey(address);
+    const before = this.getAccount(key);
+    const r = this.svm.airdrop(key.toBytes(), BigInt(lamports));
+    let signature;
+    if (r instanceof native.TransactionMetadata) {
+      signature = bs58.encode(r.signature());
+    } else {
+      const cur = this.getAccount(key);
+      this.putAccount(key, cur ? { ...cur, lamports: cur.lamports + BigInt(lamports) } : { lamports });
+      signature = bs58.encode(crypto.randomBytes(64));
+    }
+    this.advanceSlot();
+    this.history.set(signature, {
+      signature, slot: this.slot, blockTime: this.blockTime, landedAt: Date.now(), err: null,
+      logs: ['Program 11111111111111111111111111111111 invoke [1]', 'Program 11111111111111111111111111111111 success'],
+      unitsConsumed: 150, fee: LAMPORTS_PER_SIGNATURE, bytes: null, airdrop: { to: key.toBase58(), lamports },
+      preBalances: [before ? Number(before.lamports) : 0], postBalances: [Number(this.getAccount(key).lamports)],
+      hidden: this.hideNewSignatures === true,
+    });
+    this.changed();
+    return signature;
+  }
+
+  // ---- signatures -----------------------------------------------------------------------------------
+
+  /** The commitment a landed record has reached by now. */
+  commitmentOf(rec, now = Date.now()) {
+    const age = now - rec.landedAt;
+    if (age >= this.finalizeDelayMs) return 'finalized';
+    if (age >= this.confirmDelayMs) return 'confirmed';
+    return 'processed';
+  }
+
+  /** getSignatureStatuses' entry for one signature, or null. */
+  signatureStatus(signature) {
+    const rec = this.history.get(signature);
+    if (!rec || rec.hidden) return null;
+    const level = this.commitmentOf(rec);
+    let confirmations = null;
+    if (level !== 'finalized') {
+      // Blocks voted on top of the transaction's block: 0 while processed, then rising towards 31.
+      const span = Math.max(1, this.finalizeDelayMs - this.confirmDelayMs);
+      const age = Date.now() - rec.landedAt;
+      confirmations = level === 'processed' ? 0 : Math.min(31, 1 + Math.floor(((age - this.confirmDelayMs) * 30) / span));
+    }
+    return {
+      slot: rec.slot, confirmations, err: rec.err, status: rec.err ? { Err: rec.err } : { Ok: null },
+      confirmationStatus: level,
+    };
+  }
+
+  // ---- snapshots ------------------------------------------------------------------------------------
+
+  snapshot() {
+    return { svm: this.svm.toBytes(), history: new Map([...this.history].map(([k, v]) => [k, { ...v }])) };
+  }
+
+  restore(snap) {
+    this.svm = native.LiteSvm.fromBytes(snap.svm);
+    this.svm.setSigverify(true);
+    this.history = new Map([...snap.history].map(([k, v]) => [k, { ...v }]));
+    this.changed();
+  }
+}
+
+module.exports = { Chain, RejectedInput, ProgramFailure, LAMPORTS_PER_SIGNATURE };

@@ -1,0 +1,134 @@
+'use strict';
+// Generated art for the demo collection: a round bird on a gradient, drawn per NFT from a hue, and
+// encoded as PNG (zlib), baseline JPEG (jpeg-js) or animated GIF (own LZW encoder).
+
+const zlib = require('node:zlib');
+const jpeg = require('jpeg-js');
+
+function hsl(h, s, l) {
+  const a = s * Math.min(l, 1 - l);
+  const f = (n) => { const k = (n + h / 30) % 12; return Math.round(255 * (l - a * Math.max(-1, Math.min(k - 3, 9 - k, 1)))); };
+  return [f(0), f(8), f(4)];
+}
+
+/** RGBA pixels (Buffer, w*h*4) of the bird for `hue` (degrees); `frame` flaps the wing. */
+function drawBird(size, hue, frame = 0) {
+  const px = Buffer.alloc(size * size * 4);
+  const body = hsl(hue, 0.7, 0.55);
+  const wing = hsl(hue, 0.8, 0.35);
+  const c = size / 2;
+  const r = size * 0.3;
+  const wingY = c + (frame % 2 === 0 ? -r * 0.15 : r * 0.35);
+  for (let y = 0; y < size; y++) {
+    const sky = hsl((hue + 180) % 360, 0.5, 0.75 + 0.15 * (y / size));
+    for (let x = 0; x < size; x++) {
+      let col = sky;
+      const dx = x - c; const dy = y - c;
+      if (dx * dx + dy * dy < r * r) col = body;
+      const wx = x - (c - r * 0.35); const wy = y - wingY;
+      if ((wx * wx) / (r * r * 0.3) + (wy * wy) / (r * r * 0.08) < 1) col = wing;
+      const ex = x - (c + r * 0.45); const ey = y - (c - r * 0.3);
+      if (ex * ex + ey * ey < (r * 0.18) ** 2) col = [255, 255, 255];
+      if (ex * ex + ey * ey < (r * 0.08) ** 2) col = [20, 20, 20];
+      const bx = x - (c + r * 1.05); const by = Math.abs(y - c);
+      if (bx >= 0 && bx < r * 0.35 && by < (r * 0.35 - bx) * 0.5) col = [250, 170, 30];
+      const o = (y * size + x) * 4;
+      px[o] = col[0]; px[o + 1] = col[1]; px[o + 2] = col[2]; px[o + 3] = 255;
+    }
+  }
+  return px;
+}
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(buf) {
+  let c = 0xffffffff;
+  for (const b of buf) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function pngChunk(type, data) {
+  const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
+  const td = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+  const crc = Buffer.alloc(4); crc.writeUInt32BE(crc32(td));
+  return Buffer.concat([len, td, crc]);
+}
+
+function encodePng(rgba, w, h) {
+  const raw = Buffer.alloc((w * 4 + 1) * h);
+  for (let y = 0; y < h; y++) rgba.copy(raw, y * (w * 4 + 1) + 1, y * w * 4, (y + 1) * w * 4);
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(h, 4); ihdr[8] = 8; ihdr[9] = 6;
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    pngChunk('IHDR', ihdr), pngChunk('IDAT', zlib.deflateSync(raw)), pngChunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+function encodeJpeg(rgba, w, h) {
+  return jpeg.encode({ data: rgba, width: w, height: h }, 85).data;
+}
+
+/** GIF's variable-width LZW over palette indexes, packed into 255-byte sub-blocks. */
+function lzw(indexes, minCodeSize) {
+  const clear = 1 << minCodeSize; const end = clear + 1;
+  const out = []; let acc = 0; let nbits = 0;
+  let size = minCodeSize + 1;
+  const emit = (code) => { acc |= code << nbits; nbits += size; while (nbits >= 8) { out.push(acc & 0xff); acc >>= 8; nbits -= 8; } };
+  let dict = new Map(); let next = end + 1;
+  emit(clear);
+  let cur = indexes[0];
+  for (let i = 1; i < indexes.length; i++) {
+    const k = indexes[i];
+    const key = cur * 4096 + k;
+    if (dict.has(key)) { cur = dict.get(key); continue; }
+    emit(cur);
+    if (next < 4096) {
+      dict.set(key, next++);
+      if (next > (1 << size) && size < 12) size++;
+    } else {
+      emit(clear); dict = new Map(); next = end + 1; size = minCodeSize + 1;
+    }
+    cur = k;
+  }
+  emit(cur); emit(end);
+  if (nbits > 0) out.push(acc & 0xff);
+  const blocks = [];
+  for (let i = 0; i < out.length; i += 255) { const part = out.slice(i, i + 255); blocks.push(part.length, ...part); }
+  blocks.push(0);
+  return Buffer.from(blocks);
+}
+
+/** An animated, looping GIF of RGBA frames, quantized to a 6x6x6 colour cube. */
+function encodeGif(frames, w, h, delayCs = 20) {
+  const palette = Buffer.alloc(256 * 3);
+  for (let i = 0; i < 216; i++) { palette[i * 3] = Math.floor(i / 36) * 51; palette[i * 3 + 1] = (Math.floor(i / 6) % 6) * 51; palette[i * 3 + 2] = (i % 6) * 51; }
+  const q = (v) => Math.round(v / 51);
+  const head = Buffer.alloc(13);
+  head.write('GIF89a', 0, 'ascii'); head.writeUInt16LE(w, 6); head.writeUInt16LE(h, 8); head[10] = 0xf7;
+  const parts = [head, palette, Buffer.from([0x21, 0xff, 0x0b, ...Buffer.from('NETSCAPE2.0'), 0x03, 0x01, 0x00, 0x00, 0x00])];
+  for (const [n, rgba] of frames.entries()) {
+    const idx = new Uint8Array(w * h);
+    for (let i = 0; i < w * h; i++) idx[i] = q(rgba[i * 4]) * 36 + q(rgba[i * 4 + 1]) * 6 + q(rgba[i * 4 + 2]);
+    const comment = Buffer.from(`frame ${n}`);
+    parts.push(Buffer.from([0x21, 0xfe, comment.length]), comment, Buffer.from([0]));
+    parts.push(Buffer.from([0x21, 0xf9, 0x04, 0x04, delayCs & 0xff, delayCs >> 8, 0x00, 0x00]));
+    const desc = Buffer.alloc(10); desc[0] = 0x2c; desc.writeUInt16LE(w, 5); desc.writeUInt16LE(h, 7);
+    parts.push(desc, Buffer.from([8]), lzw(idx, 8));
+  }
+  parts.push(Buffer.from([0x3b]));
+  return Buffer.concat(parts);
+}
+
+/** The image of one demo NFT as {contentType, body}. kind: 'png' | 'jpeg' | 'gif'. */
+function renderImage(kind, hue, size = 96) {
+  if (kind === 'png') return { contentType: 'image/png', body: encodePng(drawBird(size, hue), size, size) };
+  if (kind === 'jpeg') return { contentType: 'image/jpeg', body: encodeJpeg(drawBird(size, hue), size, size) };
+  if (kind === 'gif') return { contentType: 'image/gif', body: encodeGif([0, 1, 2, 3].map((f) => drawBird(size, hue, f)), size, size) };
+  throw new Error(`unknown image kind ${kind}`);
+}
+
+module.exports = { renderImage, encodePng, encodeGif, encodeJpeg, drawBird };
