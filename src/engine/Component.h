@@ -10,6 +10,7 @@
 //   OnDestroy  when its object is destroyed.
 // `enabled` switches off the per-frame steps only; a disabled component keeps its routines.
 
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -48,6 +49,9 @@ class Component {
   // Per-frame steps on or off.
   bool enabled = true;
 
+  // Expires when this component is freed, so holders of a plain pointer can tell (the service registry).
+  std::weak_ptr<void> LifeToken() const { return _life; }
+
  private:
   friend class GameObject;
   friend class Scene;
@@ -55,6 +59,7 @@ class Component {
   bool _awoken = false;
   bool _started = false;
   bool _enabledInScene = false;  // between OnEnable and OnDisable
+  std::shared_ptr<int> _life = std::make_shared<int>(0);
 };
 
 }  // namespace vantry::engine

@@ -36,6 +36,10 @@ Scene::~Scene() {
   // Frames of routines may hold tasks; free them before the objects they point at.
   _routines.clear();
   _stoppedRoutines.clear();
+  // Unloading the scene destroys every object: let components unhook from process-wide registries.
+  for (std::size_t i = 0; i < _objects.size(); ++i)
+    for (auto& c : _objects[i]->_components)
+      if (c->_awoken) Guarded([&] { c->OnDestroy(); });
 }
 
 // ---------------------------------------------------------------- creation
@@ -211,10 +215,12 @@ void Scene::RunLateUpdates() {
 void Scene::EndOfFrame() {
   bool any = std::any_of(_objects.begin(), _objects.end(), [](auto& o) { return o->Destroyed(); });
   if (any) {
-    for (auto& o : _objects) {
-      if (!o->Destroyed()) continue;
-      for (auto& c : o->_components) RunDisable(*c);
-      for (auto& c : o->_components) Guarded([&] { c->OnDestroy(); });
+    // By index: a step may log an error, and a notice for it creates objects.
+    for (std::size_t i = 0; i < _objects.size(); ++i) {
+      GameObject& o = *_objects[i];
+      if (!o.Destroyed()) continue;
+      for (std::size_t k = 0; k < o._components.size(); ++k) RunDisable(*o._components[k]);
+      for (std::size_t k = 0; k < o._components.size(); ++k) Guarded([&] { o._components[k]->OnDestroy(); });
     }
     for (auto& o : _objects) {
       if (!o->Destroyed()) continue;

@@ -1,0 +1,39 @@
+#include "engine/AudioBackend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+
+#include "core/Log.h"
+
+namespace vantry::engine {
+
+MixerAudio::MixerAudio(std::string folder) : _folder(std::move(folder)) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    core::Log::Warning(std::string("No audio device, the game runs silent: ") + SDL_GetError());
+    return;
+  }
+  _open = true;
+}
+
+MixerAudio::~MixerAudio() {
+  for (auto& [name, chunk] : _chunks)
+    if (chunk) Mix_FreeChunk(chunk);
+  if (_open) Mix_CloseAudio();
+}
+
+void MixerAudio::Play(const std::string& clip, float volume) {
+  if (!_open) return;
+  auto it = _chunks.find(clip);
+  if (it == _chunks.end()) {
+    Mix_Chunk* chunk = Mix_LoadWAV((_folder + "/" + clip + ".wav").c_str());
+    if (!chunk) core::Log::Warning("Sound " + clip + " could not be loaded: " + Mix_GetError());
+    it = _chunks.emplace(clip, chunk).first;
+  }
+  if (!it->second) return;
+  Mix_VolumeChunk(it->second, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  Mix_PlayChannel(-1, it->second, 0);
+}
+
+}  // namespace vantry::engine

@@ -1,0 +1,61 @@
+#include "engine/Engine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "core/MainLoop.h"
+#include "engine/Application.h"
+#include "engine/Input.h"
+#include "engine/Renderer.h"
+#include "engine/ScenePainter.h"
+#include "engine/Time.h"
+#include "engine/Tweens.h"
+#include "engine/Widgets.h"
+
+namespace vantry::engine {
+
+Engine::Engine(std::unique_ptr<Platform> platform) : _platform(std::move(platform)) {
+  Application::SetPlatform(_platform.get());
+}
+
+Engine::~Engine() { Application::SetPlatform(nullptr); }
+
+bool Engine::Step(float realDt) {
+  Time::BeginFrame(_platform->Headless() ? FixedStep : std::clamp(realDt, 0.0f, 0.1f));
+  bool open = _platform->PollInput();
+  if (Input::PointerPressedThisFrame() && !_platform->Headless()) {
+    ScenePainter::ArrangeLayouts(_scene);
+    if (Widget* hit = ScenePainter::HitTest(_scene, Input::PointerPosition(), _platform->Width(), _platform->Height())) {
+      Input::SetOverInterface(true);
+      if (auto* button = hit->Object().GetComponentInParent<Button>()) button->Press();
+    }
+  }
+  core::MainLoop::Main().RunOnce(Time::UnscaledNow());
+  _scene.ProcessTriggers();
+  _scene.RunUpdates();
+  _scene.RunRoutines(Time::DeltaTime());
+  _scene.RunLateUpdates();
+  Tweens::Step(Time::DeltaTime());
+  if (Renderer* renderer = _platform->FrameRenderer()) {
+    ScenePainter::Paint(_scene, *renderer);
+    _platform->Present();
+  }
+  _scene.EndOfFrame();
+  return open && !Application::QuitRequested();
+}
+
+int Engine::Run() {
+  Uint64 last = SDL_GetPerformanceCounter();
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  for (;;) {
+    Uint64 now = SDL_GetPerformanceCounter();
+    float dt = static_cast<float>(static_cast<double>(now - last) / frequency);
+    last = now;
+    if (!Step(dt)) return 0;
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+    if (spent < FixedStep) SDL_Delay(static_cast<Uint32>((FixedStep - spent) * 1000));
+  }
+}
+
+}  // namespace vantry::engine

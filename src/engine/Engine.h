@@ -1,0 +1,39 @@
+#pragma once
+// Engine: runs the frame loop over a platform and a scene, in this order each frame:
+//   1 time (real dt × time scale; fixed 1/60 s headless)   2 input (and presses on buttons)
+//   3 network completions, dispatcher actions, timers      4 trigger contacts that began
+//   5 Start / Update   6 routines   7 LateUpdate   8 tweens   9 drawing   10 end of frame (destruction)
+// Main thread only. `Step` is the one frame step; a browser build would call it from its frame callback.
+
+#include <memory>
+#include <string>
+
+#include "core/Result.h"
+#include "engine/Platform.h"
+#include "engine/Scene.h"
+
+namespace vantry::engine {
+
+class Engine {
+ public:
+  static constexpr float FixedStep = 1.0f / 60.0f;
+
+  explicit Engine(std::unique_ptr<Platform> platform);
+  ~Engine();
+
+  Scene& GetScene() { return _scene; }
+  Platform& GetPlatform() { return *_platform; }
+
+  // One frame. `realDt`: real seconds since the last frame (the headless platform uses FixedStep).
+  // Returns false once the game should end (window closed or Quit).
+  bool Step(float realDt);
+  // Desktop loop: steps at up to 60 frames a second until the end; returns the exit code.
+  int Run();
+  core::Status Screenshot(const std::string& path) { return _platform->Screenshot(_scene, path); }
+
+ private:
+  std::unique_ptr<Platform> _platform;
+  Scene _scene;
+};
+
+}  // namespace vantry::engine

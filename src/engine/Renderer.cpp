@@ -1,0 +1,154 @@
+#include "engine/Renderer.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Texture.h"
+#include "engine/Widgets.h"
+
+namespace vantry::engine {
+
+namespace {
+Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer, std::string fontPath) : _renderer(renderer), _fontPath(std::move(fontPath)) {
+  if (!TTF_WasInit()) TTF_Init();
+  SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+  for (auto& [k, u] : _uploads) SDL_DestroyTexture(u.texture);
+  for (auto& [k, t] : _texts) SDL_DestroyTexture(t.texture);
+  for (auto& [k, f] : _fonts)
+    if (f) TTF_CloseFont(f);
+}
+
+int Renderer::Width() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(_renderer, &w, &h);
+  return w;
+}
+
+int Renderer::Height() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(_renderer, &w, &h);
+  return h;
+}
+
+void Renderer::Clear(Color c) {
+  SDL_SetRenderDrawColor(_renderer, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+  SDL_RenderClear(_renderer);
+}
+
+SDL_Texture* Renderer::Upload(const std::shared_ptr<Texture>& texture) {
+  auto it = _uploads.find(texture->Serial());
+  if (it != _uploads.end()) return it->second.texture;
+  SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, texture->Width(),
+                                     texture->Height());
+  if (!t) return nullptr;
+  SDL_UpdateTexture(t, nullptr, texture->Pixels().data(), texture->Width() * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  _uploads.emplace(texture->Serial(), Uploaded{texture, t});
+  return t;
+}
+
+void Renderer::DrawTexture(const std::shared_ptr<Texture>& texture, Box dst, float angle, Color tint, bool flipX) {
+  if (!texture || texture->Width() == 0 || texture->Height() == 0) return;
+  SDL_Texture* t = Upload(texture);
+  if (!t) return;
+  SDL_SetTextureColorMod(t, Channel(tint.r), Channel(tint.g), Channel(tint.b));
+  SDL_SetTextureAlphaMod(t, Channel(tint.a));
+  SDL_FRect rect{dst.center.x - dst.size.x / 2, dst.center.y - dst.size.y / 2, dst.size.x, dst.size.y};
+  SDL_RenderCopyExF(_renderer, t, nullptr, &rect, angle, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void Renderer::FillRect(Box dst, Color c) {
+  SDL_SetRenderDrawColor(_renderer, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+  SDL_FRect rect{dst.center.x - dst.size.x / 2, dst.center.y - dst.size.y / 2, dst.size.x, dst.size.y};
+  SDL_RenderFillRectF(_renderer, &rect);
+}
+
+TTF_Font* Renderer::Font(int pixelSize, bool bold) {
+  auto key = std::make_pair(pixelSize, bold);
+  auto it = _fonts.find(key);
+  if (it != _fonts.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(_fontPath.c_str(), pixelSize);
+  if (f && bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+  _fonts[key] = f;
+  return f;
+}
+
+void Renderer::DrawText(const std::string& text, int pixelSize, bool bold, Color color, Box dst, TextAlign align) {
+  if (text.empty() || pixelSize <= 0) return;
+  std::uint32_t packed = static_cast<std::uint32_t>(Channel(color.r)) << 24 | Channel(color.g) << 16 |
+                         Channel(color.b) << 8 | Channel(color.a);
+  int wrap = std::max(1, static_cast<int>(dst.size.x));
+  auto key = std::make_tuple(text, pixelSize, bold, packed, wrap);
+  auto it = _texts.find(key);
+  if (it == _texts.end()) {
+    TTF_Font* font = Font(pixelSize, bold);
+    if (!font) return;
+    SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), 255};
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), c, static_cast<Uint32>(wrap));
+    if (!s) return;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(_renderer, s);
+    CachedText cached{t, s->w, s->h, true};
+    SDL_FreeSurface(s);
+    if (!t) return;
+    SDL_SetTextureAlphaMod(t, Channel(color.a));
+    it = _texts.emplace(key, cached).first;
+  }
+  it->second.used = true;
+  float w = static_cast<float>(it->second.w), h = static_cast<float>(it->second.h);
+  float left = align == TextAlign::Left    ? dst.center.x - dst.size.x / 2
+               : align == TextAlign::Right ? dst.center.x + dst.size.x / 2 - w
+                                           : dst.center.x - w / 2;
+  SDL_FRect rect{left, dst.center.y - h / 2, w, h};
+  SDL_RenderCopyF(_renderer, it->second.texture, nullptr, &rect);
+}
+
+void Renderer::Present() { SDL_RenderPresent(_renderer); }
+
+void Renderer::EndFrame() {
+  for (auto it = _texts.begin(); it != _texts.end();) {
+    if (!it->second.used) {
+      SDL_DestroyTexture(it->second.texture);
+      it = _texts.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
+    }
+  }
+  for (auto it = _uploads.begin(); it != _uploads.end();) {
+    if (it->second.source.expired()) {
+      SDL_DestroyTexture(it->second.texture);
+      it = _uploads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::vector<std::uint8_t> Renderer::ReadPixels() {
+  int w = Width(), h = Height();
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), w * 4);
+  return px;
+}
+
+core::Status Renderer::SavePng(const std::string& path) {
+  int w = Width(), h = Height();
+  auto px = ReadPixels();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
+  if (!s) return core::Fail(SDL_GetError());
+  int rc = IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) return core::Fail(std::string("cannot write ") + path + ": " + IMG_GetError());
+  return core::Success();
+}
+
+}  // namespace vantry::engine

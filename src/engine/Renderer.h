@@ -1,0 +1,70 @@
+#pragma once
+// Renderer: draws textures, rectangles and text through an SDL renderer (a window's, or a software one
+// over an offscreen surface for headless screenshots). Uploaded textures are cached by Texture serial and
+// dropped when their Texture is gone; text images are cached for the frames that use them and released at
+// the end of a frame that did not. Main thread only.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/Result.h"
+#include "engine/Geometry.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace vantry::engine {
+
+class Texture;
+enum class TextAlign;
+
+class Renderer {
+ public:
+  // Does not own `renderer`.
+  Renderer(SDL_Renderer* renderer, std::string fontPath);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Output size in pixels.
+  int Width() const;
+  int Height() const;
+
+  void Clear(Color color);
+  // `dst` in pixels (centre and size, y down); `angle` degrees clockwise on screen.
+  void DrawTexture(const std::shared_ptr<Texture>& texture, Box dst, float angle, Color tint, bool flipX = false);
+  void FillRect(Box dst, Color color);
+  void DrawText(const std::string& text, int pixelSize, bool bold, Color color, Box dst, TextAlign align);
+  void Present();
+  // Releases text images not used since the last call and uploads of freed textures.
+  void EndFrame();
+  // The current output as RGBA rows, top to bottom.
+  std::vector<std::uint8_t> ReadPixels();
+  core::Status SavePng(const std::string& path);
+
+ private:
+  SDL_Texture* Upload(const std::shared_ptr<Texture>& texture);
+  TTF_Font* Font(int pixelSize, bool bold);
+
+  struct Uploaded {
+    std::weak_ptr<Texture> source;
+    SDL_Texture* texture;
+  };
+  struct CachedText {
+    SDL_Texture* texture;
+    int w, h;
+    bool used;
+  };
+  SDL_Renderer* _renderer;
+  std::string _fontPath;
+  std::map<std::uint64_t, Uploaded> _uploads;
+  std::map<std::pair<int, bool>, TTF_Font*> _fonts;
+  std::map<std::tuple<std::string, int, bool, std::uint32_t, int>, CachedText> _texts;
+};
+
+}  // namespace vantry::engine

@@ -1,0 +1,41 @@
+#pragma once
+// SdlPlatform: the desktop back end — an SDL window with a software renderer, mouse, touch and keyboard
+// input, SDL_mixer audio (silent when there is no device).
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "core/Result.h"
+#include "engine/Platform.h"
+
+namespace vantry::engine {
+
+class Scene;
+
+class SdlPlatform final : public Platform {
+ public:
+  // Opens the window (`width` × `height`, shrunk to fit the display keeping its aspect).
+  static core::Result<std::unique_ptr<SdlPlatform>> Open(const std::string& title, int width, int height,
+                                                         std::string fontPath, std::string audioFolder);
+  ~SdlPlatform() override;
+
+  bool Headless() const override { return false; }
+  bool PollInput() override;
+  Renderer* FrameRenderer() override { return _renderer.get(); }
+  void Present() override;
+  core::Status Screenshot(Scene& scene, const std::string& path) override;
+  AudioBackend& Audio() override { return *_audio; }
+  int Width() const override;
+  int Height() const override;
+
+ private:
+  SdlPlatform() = default;
+  SDL_Window* _window = nullptr;
+  SDL_Renderer* _sdlRenderer = nullptr;
+  std::unique_ptr<Renderer> _renderer;
+  std::unique_ptr<AudioBackend> _audio;
+};
+
+}  // namespace vantry::engine

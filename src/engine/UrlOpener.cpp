@@ -1,0 +1,42 @@
+#include "engine/UrlOpener.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "core/Log.h"
+
+extern char** environ;
+
+namespace vantry::engine {
+
+UrlOpener& UrlOpener::Main() {
+  static UrlOpener opener;
+  return opener;
+}
+
+void UrlOpener::Open(const std::string& url) {
+  _opened.push_back(url);
+  if (_command.empty()) return;
+  std::vector<std::string> args = _command;
+  args.push_back(url);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Children are reaped by the system: the opener never waits for them.
+  static bool ignoringChildren = [] {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sa.sa_flags = SA_NOCLDWAIT;
+    sigaction(SIGCHLD, &sa, nullptr);
+    return true;
+  }();
+  (void)ignoringChildren;
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) core::Log::Warning("Could not open the address with " + _command.front() + ": " + std::strerror(rc));
+}
+
+}  // namespace vantry::engine

@@ -1,0 +1,64 @@
+#include "engine/Widgets.h"
+
+#include "engine/GameObject.h"
+
+namespace vantry::engine {
+
+namespace {
+// Position of `object` relative to the canvas above it, in canvas units.
+Vec2 CanvasPosition(const GameObject& object) {
+  for (const GameObject* o = &object; o; o = o->Parent())
+    if (o->GetComponent<Canvas>()) return object.WorldPosition() - o->WorldPosition();
+  return object.WorldPosition();
+}
+}  // namespace
+
+Box Widget::CanvasRect() const {
+  Vec2 scale = Object().WorldScale();
+  return Box{CanvasPosition(Object()), {Object().transform.size.x * scale.x, Object().transform.size.y * scale.y}};
+}
+
+float Widget::GroupAlpha() const {
+  float a = 1;
+  for (const GameObject* o = &Object(); o; o = o->Parent())
+    if (auto* g = o->GetComponent<CanvasGroup>()) a *= g->alpha;
+  return a;
+}
+
+bool Widget::GroupInteractable() const {
+  for (const GameObject* o = &Object(); o; o = o->Parent())
+    if (auto* g = o->GetComponent<CanvasGroup>(); g && !g->interactable) return false;
+  return true;
+}
+
+bool Widget::GroupBlocksRaycasts() const {
+  for (const GameObject* o = &Object(); o; o = o->Parent())
+    if (auto* g = o->GetComponent<CanvasGroup>(); g && !g->blocksRaycasts) return false;
+  return true;
+}
+
+bool Button::IsInteractable() const {
+  if (!interactable) return false;
+  for (const GameObject* o = &Object(); o; o = o->Parent())
+    if (auto* g = o->GetComponent<CanvasGroup>(); g && !g->interactable) return false;
+  return true;
+}
+
+bool Button::Press() {
+  if (Object().Destroyed() || !Object().ActiveInHierarchy() || !IsInteractable()) return false;
+  auto listeners = _listeners;  // a listener may change the list
+  for (auto& l : listeners) l();
+  return true;
+}
+
+void VerticalLayout::Arrange() {
+  float top = Object().transform.size.y / 2 - paddingTop;
+  for (GameObject* child : Object().Children()) {
+    if (!child->ActiveSelf() || child->Destroyed()) continue;
+    float h = child->transform.size.y * child->transform.localScale.y;
+    child->transform.localPosition = {0, top - h / 2};
+    top -= h + spacing;
+  }
+}
+
+}  // namespace vantry::engine
