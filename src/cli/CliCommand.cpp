@@ -1,0 +1,33 @@
+#include "cli/CliCommand.h"
+
+#include "cli/ChainCommands.h"
+
+namespace vantry::cli {
+
+namespace {
+
+const CliCommand Table[] = {
+    {"pda", "pda --program KEY [--seed-text T | --seed-key KEY | --seed-hex H]...",
+     "program seed-text* seed-key* seed-hex*", 0, RunPda},
+    {"metadata-address", "metadata-address MINT", "", 1, RunMetadataAddress},
+    {"master-edition-address", "master-edition-address MINT", "", 1, RunMasterEditionAddress},
+    {"highscore-address", "highscore-address MINT", "", 1, RunHighscoreAddress},
+    {"farmer-address", "farmer-address WALLET [--farm KEY]", "farm", 1, RunFarmerAddress},
+    {"farm-authority-address", "farm-authority-address [--farm KEY]", "farm", 0, RunFarmAuthorityAddress},
+    {"derive", "derive --mnemonic \"WORDS\" [--passphrase P] [--path \"m/44'/501'/0'/0'\"]",
+     "mnemonic passphrase path", 0, RunDerive},
+    {"transfer", "transfer --secret-key-file F --to KEY --lamports N --blockhash B",
+     "secret-key-file to lamports blockhash", 0, RunTransfer},
+    {"message", "message (--secret-key-file F | --from KEY) --to KEY --lamports N --blockhash B",
+     "secret-key-file from to lamports blockhash", 0, RunMessage},
+    {"box-seal", "box-seal --secret HEX --peer-public KEY --nonce B58 --plaintext TEXT",
+     "secret peer-public nonce plaintext", 0, RunBoxSeal},
+    {"box-open", "box-open --secret HEX --peer-public KEY --nonce B58 --data B58",
+     "secret peer-public nonce data", 0, RunBoxOpen},
+};
+
+}  // namespace
+
+std::span<const CliCommand> Commands() { return Table; }
+
+}  // namespace vantry::cli
