@@ -32,6 +32,7 @@ void BlimpSystem::SpawnBlimp(const std::string& message) {
   engine::GameObject& notice = GetScene().Instantiate(TextBlimpTemplate, BlimpRoot);
   if (auto* blimp = notice.GetComponentInChildren<TextBlimp>()) blimp->SetData(message);
   StartRoutine(DestroyDelayed(&notice));
+  if (onSpawned) onSpawned(message);
 }
 
 engine::Routine BlimpSystem::DestroyDelayed(engine::GameObject* go) {

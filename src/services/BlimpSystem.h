@@ -4,6 +4,7 @@
 // 2.5 seconds of scaled game time (so it stays while the game is paused) and is then destroyed. There is
 // no queue, limit or de-duplication. Does not register in the service registry.
 
+#include <functional>
 #include <string>
 
 #include "core/Log.h"
@@ -26,6 +27,8 @@ class BlimpSystem : public engine::Component {
   engine::Template TextBlimpTemplate;
   // Where notices are created; its layout arranges them. Set by the scene.
   engine::GameObject* BlimpRoot = nullptr;
+  // Told of every notice shown, with its text (automation keeps a history with it). Optional.
+  std::function<void(const std::string&)> onSpawned;
 
   // Subscribes to ShowBlimpMessage and receives the log.
   void Start() override;

@@ -1,0 +1,26 @@
+# Shared helpers of the project's scripts. Source it; it sets ROOT and the build folder.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+# configure_and_build PRESET TARGET...  (incremental)
+configure_and_build() {
+  local preset=$1
+  shift
+  if [[ ! -f "$ROOT/build/$preset/CMakeCache.txt" ]]; then
+    cmake --preset "$preset" -S "$ROOT" >/dev/null
+  fi
+  cmake --build "$ROOT/build/$preset" -j "$JOBS" ${1:+--target "$@"}
+}
+
+# start_devnode: starts the dev node in the background with its stdin tied to this shell, so it ends with
+# the shell; sets DEVNODE_RPC, DEVNODE_WS, DEVNODE_WEB, DEVNODE_ADMIN. Extra arguments go to the node.
+start_devnode() {
+  [[ -x "$ROOT/devnode/start" ]] || return 1
+  coproc DEVNODE { exec "$ROOT/devnode/start" --exit-on-stdin-close "$@" 2>>"${DEVNODE_LOG:-/dev/null}"; }
+  local line
+  if ! IFS= read -r -t 60 line <&"${DEVNODE[0]}"; then
+    echo "dev node did not start" >&2
+    return 1
+  fi
+  eval "$(node -e 'const j=JSON.parse(process.argv[1]);for (const k of ["rpc","ws","web","admin"]) console.log(`DEVNODE_${k.toUpperCase()}=${JSON.stringify(j[k]||"")}`)' "$line")"
+}

@@ -1,0 +1,246 @@
+#include "app/AutomationDriver.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "core/Log.h"
+#include "engine/Engine.h"
+#include "engine/HeadlessPlatform.h"
+#include "engine/PreferenceStore.h"
+#include "engine/ScenePainter.h"
+#include "engine/Sprite.h"
+#include "engine/Time.h"
+#include "engine/UrlOpener.h"
+#include "engine/Widgets.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/TextBlimp.h"
+
+namespace vantry::app {
+
+using json = nlohmann::ordered_json;
+using namespace engine;
+
+namespace {
+
+json Fail(const std::string& error) { return json{{"ok", false}, {"error", error}}; }
+
+std::string PathOf(const GameObject& o) {
+  std::string path = o.Name();
+  for (const GameObject* p = o.Parent(); p; p = p->Parent()) path = p->Name() + "/" + path;
+  return path;
+}
+
+core::LogLevel LevelFrom(const std::string& name, bool& ok) {
+  ok = true;
+  if (name == "info") return core::LogLevel::Info;
+  if (name == "warning") return core::LogLevel::Warning;
+  if (name == "error") return core::LogLevel::Error;
+  if (name == "exception") return core::LogLevel::Exception;
+  ok = false;
+  return core::LogLevel::Info;
+}
+
+}  // namespace
+
+AutomationDriver::AutomationDriver(Engine& engine, HeadlessPlatform& platform, SceneHandles handles)
+    : _engine(engine), _platform(platform), _handles(handles) {
+  if (_handles.blimps)
+    _handles.blimps->onSpawned = [this](const std::string& text) { _notices.push_back({++_seq, text}); };
+  _logReceiver = core::Log::AddReceiver([this](const std::string& text, const std::string&, core::LogLevel level) {
+    _logs.push_back({++_seq, std::string("[") + core::LogLevelName(level) + "] " + text});
+    if (_logs.size() > 5000) _logs.erase(_logs.begin(), _logs.begin() + 1000);
+  });
+}
+
+AutomationDriver::~AutomationDriver() {
+  core::Log::RemoveReceiver(_logReceiver);
+  if (_handles.blimps) _handles.blimps->onSpawned = nullptr;
+}
+
+int AutomationDriver::Run(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (!_finished && std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    out << Handle(line) << '\n' << std::flush;
+  }
+  return 0;
+}
+
+std::string AutomationDriver::Handle(const std::string& line) {
+  _previousCommandStart = _commandStart;
+  _commandStart = _seq;
+  json command = json::parse(line, nullptr, false);
+  json answer;
+  if (command.is_discarded() || !command.is_object() || !command.contains("cmd") || !command["cmd"].is_string()) {
+    answer = Fail("a command is a JSON object with a text \"cmd\"");
+  } else {
+    try {
+      answer = Dispatch(command);
+    } catch (const std::exception& e) {
+      answer = Fail(std::string("bad command: ") + e.what());
+    }
+  }
+  return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void AutomationDriver::Steps(long frames) {
+  for (long i = 0; i < frames && !_finished; ++i)
+    if (!_engine.Step(Engine::FixedStep)) _finished = true;
+}
+
+json AutomationDriver::Dispatch(const json& c) {
+  const std::string cmd = c["cmd"];
+  if (cmd == "step") {
+    long frames = c.value("frames", 1L);
+    if (frames < 0 || frames > 1000000) return Fail("frames must be 0..1000000");
+    Steps(frames);
+    return json{{"ok", true}, {"frame", Time::FrameCount()}};
+  }
+  if (cmd == "advance") {
+    double seconds = c.value("seconds", 0.0);
+    if (seconds < 0 || seconds > 100000) return Fail("seconds must be 0..100000");
+    Steps(static_cast<long>(seconds * 60.0 + 0.5));
+    return json{{"ok", true}, {"frame", Time::FrameCount()}, {"time", Time::Now()}};
+  }
+  if (cmd == "timescale") {
+    if (!c.contains("value") || !c["value"].is_number()) return Fail("timescale needs a number \"value\"");
+    Time::SetTimeScale(c["value"].get<float>());
+    return json{{"ok", true}, {"timeScale", Time::TimeScale()}};
+  }
+  if (cmd == "click") {
+    if (!c.contains("name") || !c["name"].is_string()) return Fail("click needs a text \"name\"");
+    return Click(c["name"]);
+  }
+  if (cmd == "tap") {
+    _platform.QueueTap();
+    Steps(1);
+    return json{{"ok", true}, {"frame", Time::FrameCount()}};
+  }
+  if (cmd == "wait") {
+    if (!c.contains("until") || !c["until"].is_object()) return Fail("wait needs an object \"until\"");
+    return Wait(c["until"], c.value("timeout", 10.0));
+  }
+  if (cmd == "dump") return Dump();
+  if (cmd == "prefs") {
+    json prefs = json::object();
+    for (auto& [k, v] : PreferenceStore::Main().Entries()) std::visit([&](auto& x) { prefs[k] = x; }, v);
+    return json{{"ok", true}, {"prefs", prefs}};
+  }
+  if (cmd == "notice") {
+    if (!c.contains("text") || !c["text"].is_string()) return Fail("notice needs a text \"text\"");
+    _handles.router->RaiseMessage(ShowBlimpMessage(c["text"].get<std::string>()));
+    return json{{"ok", true}};
+  }
+  if (cmd == "log") {
+    bool ok = false;
+    core::LogLevel level = LevelFrom(c.value("level", std::string("info")), ok);
+    if (!ok) return Fail("level must be info, warning, error or exception");
+    core::Log::Write(level, c.value("text", std::string()));
+    return json{{"ok", true}};
+  }
+  if (cmd == "screenshot") {
+    if (!c.contains("path") || !c["path"].is_string()) return Fail("screenshot needs a text \"path\"");
+    auto status = _engine.Screenshot(c["path"].get<std::string>());
+    if (!status) return Fail(status.Error());
+    return json{{"ok", true}, {"path", c["path"]}};
+  }
+  if (cmd == "quit") {
+    _finished = true;
+    return json{{"ok", true}};
+  }
+  return Fail("unknown command '" + cmd + "'");
+}
+
+json AutomationDriver::Click(const std::string& name) {
+  Scene& scene = _engine.GetScene();
+  auto active = scene.FindAll(name, true);
+  if (active.empty()) {
+    if (!scene.FindAll(name, false).empty()) return Fail("'" + name + "' is not active");
+    return Fail("no object named '" + name + "'");
+  }
+  if (active.size() > 1) {
+    json paths = json::array();
+    for (auto* o : active) paths.push_back(PathOf(*o));
+    return json{{"ok", false}, {"error", "'" + name + "' matches " + std::to_string(active.size()) + " active objects"},
+                {"matches", paths}};
+  }
+  auto* button = active.front()->GetComponent<Button>();
+  if (!button) return Fail("'" + name + "' has no button");
+  if (!button->IsInteractable()) return Fail("'" + name + "' is not interactable");
+  button->Press();
+  return json{{"ok", true}};
+}
+
+std::vector<std::string> AutomationDriver::NoticesOnScreen() const {
+  std::vector<std::string> texts;
+  if (!_handles.blimpRoot) return texts;
+  for (GameObject* child : _handles.blimpRoot->Children()) {
+    if (child->Destroyed()) continue;
+    if (auto* blimp = child->GetComponentInChildren<TextBlimp>(); blimp && blimp->Text) texts.push_back(blimp->Text->text);
+  }
+  return texts;
+}
+
+json AutomationDriver::Wait(const json& until, double timeoutSeconds) {
+  std::string kind, target;
+  for (const char* k : {"notice", "log", "active"})
+    if (until.contains(k) && until[k].is_string()) kind = k, target = until[k].get<std::string>();
+  if (kind.empty()) return Fail("wait needs until.notice, until.log or until.active");
+  auto holds = [&] {
+    if (kind == "active") return _engine.GetScene().Find(target) != nullptr;
+    const auto& seen = kind == "notice" ? _notices : _logs;
+    for (auto it = seen.rbegin(); it != seen.rend() && it->seq > _previousCommandStart; ++it)
+      if (it->text.find(target) != std::string::npos) return true;
+    if (kind == "notice")
+      for (auto& t : NoticesOnScreen())
+        if (t.find(target) != std::string::npos) return true;
+    return false;
+  };
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+  auto nextFrame = start;
+  long frames = 0;
+  while (!holds()) {
+    if (Clock::now() >= deadline || _finished)
+      return json{{"ok", false}, {"error", "timed out waiting for " + kind + " '" + target + "'"}, {"frames", frames}};
+    std::this_thread::sleep_until(nextFrame);
+    nextFrame += std::chrono::microseconds(16667);
+    Steps(1);
+    ++frames;
+  }
+  return json{{"ok", true}, {"frames", frames}};
+}
+
+json AutomationDriver::Dump() {
+  Scene& scene = _engine.GetScene();
+  ScenePainter::ArrangeLayouts(scene);
+  json objects = json::array();
+  for (auto& o : scene.Objects()) {
+    if (o->Destroyed()) continue;
+    json entry{{"name", o->Name()}, {"path", PathOf(*o)}, {"active", o->ActiveInHierarchy()}};
+    if (auto* t = o->GetComponent<Text>()) entry["text"] = t->text;
+    if (auto* i = o->GetComponent<Image>()) entry["image"] = i->texture != nullptr;
+    if (auto* s = o->GetComponent<SpriteRenderer>()) entry["sprite"] = s->texture != nullptr;
+    if (auto* b = o->GetComponent<Button>()) entry["interactable"] = b->IsInteractable();
+    if (auto* s = o->GetComponent<Slider>()) entry["slider"] = s->value;
+    objects.push_back(std::move(entry));
+  }
+  json logs = json::array();
+  for (auto& line : core::Log::RecentLines(50)) logs.push_back(line);
+  return json{{"ok", true},
+              {"frame", Time::FrameCount()},
+              {"time", Time::Now()},
+              {"timeScale", Time::TimeScale()},
+              {"objects", objects},
+              {"notices", NoticesOnScreen()},
+              {"logs", logs},
+              {"sounds", _platform.Audio().Played()},
+              {"urls", UrlOpener::Main().Opened()}};
+}
+
+}  // namespace vantry::app

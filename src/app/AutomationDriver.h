@@ -1,0 +1,62 @@
+#pragma once
+// AutomationDriver: drives the headless game through JSON lines on stdin, one JSON answer line per command
+// on stdout (logs never go to stdout). Every answer is {"ok":true,...} or {"ok":false,"error":"..."}.
+//
+// Commands: step {frames}, advance {seconds}, timescale {value}, click {name}, tap, wait {until, timeout},
+// dump, prefs, notice {text}, log {level, text}, screenshot {path}, quit.
+// `wait` steps frames paced to real time until its condition holds: {"notice": T} (a notice containing T
+// is on screen or was shown since the previous command began), {"log": S} (a line containing S was logged
+// since then) or {"active": NAME}; it fails after `timeout` seconds of real time (default 10).
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/GameScene.h"
+
+namespace vantry::engine {
+class Engine;
+class HeadlessPlatform;
+}  // namespace vantry::engine
+
+namespace vantry::app {
+
+class AutomationDriver {
+ public:
+  AutomationDriver(engine::Engine& engine, engine::HeadlessPlatform& platform, SceneHandles handles);
+  ~AutomationDriver();
+
+  // Handles one command line and returns its answer line (without newline).
+  std::string Handle(const std::string& line);
+  // Reads commands until "quit" or the end of input. Returns the exit code.
+  int Run(std::istream& in, std::ostream& out);
+  bool Finished() const { return _finished; }
+
+ private:
+  struct Seen {
+    std::uint64_t seq;
+    std::string text;
+  };
+  nlohmann::ordered_json Dispatch(const nlohmann::ordered_json& command);
+  nlohmann::ordered_json Click(const std::string& name);
+  nlohmann::ordered_json Wait(const nlohmann::ordered_json& until, double timeoutSeconds);
+  nlohmann::ordered_json Dump();
+  void Steps(long frames);
+  std::vector<std::string> NoticesOnScreen() const;
+
+  engine::Engine& _engine;
+  engine::HeadlessPlatform& _platform;
+  SceneHandles _handles;
+  std::vector<Seen> _notices;
+  std::vector<Seen> _logs;
+  std::uint64_t _seq = 0;
+  std::uint64_t _previousCommandStart = 0;
+  std::uint64_t _commandStart = 0;
+  int _logReceiver = 0;
+  bool _finished = false;
+};
+
+}  // namespace vantry::app

@@ -1,0 +1,102 @@
+#include "app/GameApp.h"
+
+#include <SDL.h>
+
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "app/AutomationDriver.h"
+#include "app/GameScene.h"
+#include "app/Settings.h"
+#include "core/Log.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/HeadlessPlatform.h"
+#include "engine/PreferenceStore.h"
+#include "engine/SdlPlatform.h"
+#include "engine/UrlOpener.h"
+
+#ifndef VANTRY_ASSETS_DIR
+#define VANTRY_ASSETS_DIR "assets"
+#endif
+
+namespace vantry::app {
+
+namespace {
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+void SetUpProcess(const Settings& settings) {
+  core::Log::SetMainThread(std::this_thread::get_id());
+  core::Log::SetFile(settings.dataDir / "vantry.log");
+  engine::Application::SetPersistentDataPath(settings.dataDir);
+  engine::PreferenceStore::Main().Open(settings.prefsFile);
+  // Headless runs open nothing unless told which program to use.
+  engine::UrlOpener::Main().SetCommand(
+      SplitWords(settings.Get("open-url-command", settings.headless ? "" : "xdg-open")));
+}
+
+std::unique_ptr<engine::Platform> MakePlatform(const Settings& settings, std::string& error) {
+  std::string font = settings.Get("font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (settings.headless) return std::make_unique<engine::HeadlessPlatform>(settings.width, settings.height, font);
+  std::string audio = settings.Get("assets", VANTRY_ASSETS_DIR) + "/audio";
+  auto opened = engine::SdlPlatform::Open("Vantry", settings.width, settings.height, font, audio);
+  if (!opened) {
+    error = opened.Error();
+    return nullptr;
+  }
+  return std::move(opened).Value();
+}
+
+}  // namespace
+
+int RunGame(int argc, const char* const* argv) {
+  auto loaded = Settings::Load(argc, argv);
+  if (!loaded) {
+    std::cerr << "vantry: " << loaded.Error() << "\n";
+    return 2;
+  }
+  const Settings& settings = loaded.Value();
+  if (settings.help) {
+    std::cout << Settings::Usage();
+    return 0;
+  }
+  if (settings.automation && !settings.headless) {
+    std::cerr << "vantry: --automation needs --headless\n";
+    return 2;
+  }
+  SetUpProcess(settings);
+  std::string error;
+  auto platform = MakePlatform(settings, error);
+  if (!platform) {
+    core::Log::Error("The game cannot start: " + error);
+    return 1;
+  }
+  engine::HeadlessPlatform* headless = dynamic_cast<engine::HeadlessPlatform*>(platform.get());
+  int code = 0;
+  {
+    engine::Engine engine(std::move(platform));
+    SceneHandles handles = BuildGameScene(engine.GetScene(), settings);
+    core::Log::Info("Game started; data folder " + settings.dataDir.string());
+    // One frame so every component has started (and subscribed) before the first command or input.
+    engine.Step(engine::Engine::FixedStep);
+    if (settings.automation) {
+      AutomationDriver driver(engine, *headless, handles);
+      code = driver.Run(std::cin, std::cout);
+    } else {
+      code = engine.Run();
+    }
+    if (auto saved = engine::PreferenceStore::Main().Save(); !saved)
+      core::Log::Warning("Preferences could not be saved: " + saved.Error());
+  }
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace vantry::app

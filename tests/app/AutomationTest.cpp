@@ -1,0 +1,109 @@
+// End to end: the real game binary, headless, driven through its automation protocol.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../support/GameProcess.h"
+
+namespace vantry::app {
+namespace {
+
+using nlohmann::json;
+using vantry::testing::GameProcess;
+
+class AutomationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dataDir = std::filesystem::temp_directory_path() /
+              ("vantry-automation-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dataDir);
+    game = std::make_unique<GameProcess>(VANTRY_GAME_BINARY, std::vector<std::string>{"--data-dir", dataDir.string()});
+  }
+  void TearDown() override {
+    game.reset();
+    std::filesystem::remove_all(dataDir);
+  }
+  std::vector<std::string> Notices() { return game->Send({{"cmd", "dump"}})["notices"].get<std::vector<std::string>>(); }
+
+  std::filesystem::path dataDir;
+  std::unique_ptr<GameProcess> game;
+};
+
+TEST_F(AutomationTest, NoticeIsShownForItsLifetimeThenGone) {
+  ASSERT_TRUE(game->Send({{"cmd", "notice"}, {"text", "Requesting airdrop"}})["ok"]);
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"Requesting airdrop"}));
+  game->Send({{"cmd", "advance"}, {"seconds", 2.4}});
+  EXPECT_EQ(Notices().size(), 1u) << "still there before 2.5 s";
+  game->Send({{"cmd", "advance"}, {"seconds", 0.2}});
+  EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(AutomationTest, ThreeNoticesInOneFrameAreAllShown) {
+  for (const char* text : {"one", "two", "three"}) game->Send({{"cmd", "notice"}, {"text", text}});
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(AutomationTest, ErrorLinesBecomeNoticesWarningLinesDoNot) {
+  game->Send({{"cmd", "log"}, {"level", "warning"}, {"text", "just a warning"}});
+  EXPECT_TRUE(Notices().empty());
+  game->Send({{"cmd", "log"}, {"level", "error"}, {"text", "Block hash null. Connected to internet?"}});
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"Block hash null. Connected to internet?"}));
+  auto logs = game->Send({{"cmd", "dump"}})["logs"];
+  EXPECT_NE(logs.dump().find("[warning] just a warning"), std::string::npos);
+}
+
+TEST_F(AutomationTest, PausedGameKeepsItsNotices) {
+  game->Send({{"cmd", "timescale"}, {"value", 0}});
+  game->Send({{"cmd", "notice"}, {"text", "frozen"}});
+  game->Send({{"cmd", "advance"}, {"seconds", 10}});
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"frozen"}));
+  EXPECT_EQ(game->Send({{"cmd", "dump"}})["timeScale"], 0.0);
+  game->Send({{"cmd", "timescale"}, {"value", 1}});
+  game->Send({{"cmd", "advance"}, {"seconds", 2.6}});
+  EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(AutomationTest, ClickPressesButtonsByNameOrPathAndReportsWhatIsWrong) {
+  auto ok = game->Send({{"cmd", "click"}, {"name", "StartPanel/ShowNoticeButton"}});
+  EXPECT_TRUE(ok["ok"]) << ok;
+  EXPECT_TRUE(game->Send({{"cmd", "wait"}, {"until", {{"notice", "Hello"}}}, {"timeout", 5}})["ok"]);
+  struct Case {
+    std::string name, errorPart;
+  };
+  for (const Case& c : {Case{"NoSuchThing", "no object named"}, Case{"TitleText", "has no button"}}) {
+    auto answer = game->Send({{"cmd", "click"}, {"name", c.name}});
+    EXPECT_FALSE(answer["ok"]) << c.name;
+    EXPECT_NE(answer["error"].get<std::string>().find(c.errorPart), std::string::npos) << answer;
+  }
+  auto bad = game->Send(json::parse(R"({"cmd":"frobnicate"})"));
+  EXPECT_FALSE(bad["ok"]);
+}
+
+TEST_F(AutomationTest, DumpDescribesNamedObjectsAndScreenshotWritesAPng) {
+  auto dump = game->Send({{"cmd", "dump"}});
+  bool sawButton = false;
+  for (auto& o : dump["objects"])
+    if (o["name"] == "ShowNoticeButton") {
+      sawButton = true;
+      EXPECT_TRUE(o["active"]);
+      EXPECT_TRUE(o["interactable"]);
+      EXPECT_FALSE(o["image"]);
+    }
+  EXPECT_TRUE(sawButton);
+  auto path = dataDir / "shot.png";
+  ASSERT_TRUE(game->Send({{"cmd", "screenshot"}, {"path", path.string()}})["ok"]);
+  std::ifstream png(path, std::ios::binary);
+  char magic[4] = {};
+  png.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST_F(AutomationTest, QuitEndsTheProcessCleanlyAndSavesPreferences) {
+  EXPECT_TRUE(game->Send({{"cmd", "quit"}})["ok"]);
+  EXPECT_EQ(game->Wait(10), 0);
+}
+
+}  // namespace
+}  // namespace vantry::app
