@@ -152,8 +152,11 @@ json AutomationDriver::Dispatch(const json& c) {
     _finished = true;
     return json{{"ok", true}};
   }
+  if (auto it = _commands.find(cmd); it != _commands.end()) return it->second(c);
   return Fail("unknown command '" + cmd + "'");
 }
+
+void AutomationDriver::AddCommand(const std::string& name, Command command) { _commands[name] = std::move(command); }
 
 json AutomationDriver::Click(const std::string& name) {
   Scene& scene = _engine.GetScene();

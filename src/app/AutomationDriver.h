@@ -9,6 +9,8 @@
 // since then) or {"active": NAME}; it fails after `timeout` seconds of real time (default 10).
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -28,6 +30,11 @@ class AutomationDriver {
  public:
   AutomationDriver(engine::Engine& engine, engine::HeadlessPlatform& platform, SceneHandles handles);
   ~AutomationDriver();
+
+  // A command added by a subsystem's scene code (e.g. "state", "autopilot"): gets the command object and
+  // answers with {"ok":...}. Extends the protocol; the built-in commands cannot be replaced.
+  using Command = std::function<nlohmann::ordered_json(const nlohmann::ordered_json& command)>;
+  void AddCommand(const std::string& name, Command command);
 
   // Handles one command line and returns its answer line (without newline).
   std::string Handle(const std::string& line);
@@ -50,6 +57,7 @@ class AutomationDriver {
   engine::Engine& _engine;
   engine::HeadlessPlatform& _platform;
   SceneHandles _handles;
+  std::map<std::string, Command> _commands;
   std::vector<Seen> _notices;
   std::vector<Seen> _logs;
   std::uint64_t _seq = 0;

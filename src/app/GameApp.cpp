@@ -88,6 +88,7 @@ int RunGame(int argc, const char* const* argv) {
     engine.Step(engine::Engine::FixedStep);
     if (settings.automation) {
       AutomationDriver driver(engine, *headless, handles);
+      for (auto& hook : handles.automationHooks) hook(driver);
       code = driver.Run(std::cin, std::cout);
     } else {
       code = engine.Run();

@@ -62,6 +62,7 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& /*settings*/) {
   MakeWorld(scene);
   GameObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();
+  handles.canvas = &canvas;
   MakeStartPanel(scene, canvas);
   handles.blimps = &MakeNotices(scene, canvas, handles.blimpRoot);
   scene.EndBatch();
