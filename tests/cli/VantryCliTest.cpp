@@ -1,0 +1,195 @@
+// Runs the built vantry-cli and checks the shape of what it prints: one compact JSON object on stdout,
+// exit 0 with the documented fields, or non-zero with {"error": ...} alone.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vantry::cli {
+namespace {
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+// Runs the tool with `args` (no shell involved) and collects its stdout.
+CliRun RunCli(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {VANTRY_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  CliRun run;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+std::set<std::string> Keys(const nlohmann::json& object) {
+  std::set<std::string> keys;
+  for (const auto& item : object.items()) keys.insert(item.key());
+  return keys;
+}
+
+// The single JSON object of a run, which must end in exactly one newline.
+nlohmann::json Output(const CliRun& run) {
+  EXPECT_FALSE(run.out.empty());
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one compact line: " << run.out;
+  auto json = nlohmann::json::parse(run.out, nullptr, false);
+  EXPECT_TRUE(json.is_object()) << run.out;
+  return json;
+}
+
+constexpr const char* Mint = "So11111111111111111111111111111111111111112";
+constexpr const char* Abandon =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+
+class VantryCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keyFile = std::filesystem::temp_directory_path() / ("vantry-cli-key-" + std::to_string(::getpid()) + ".json");
+    // Keypair.fromSeed(32 x 0x07).secretKey, the usual Solana key-file format.
+    std::ofstream(keyFile) << "[7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,234,74,108,99,226,156,"
+                              "82,10,190,245,80,123,19,46,197,249,149,71,118,174,190,190,123,146,66,30,234,105,20,70,"
+                              "210,44]";
+  }
+  void TearDown() override { std::filesystem::remove(keyFile); }
+
+  std::filesystem::path keyFile;
+};
+
+TEST_F(VantryCliTest, EachSubcommandPrintsItsFields) {
+  const std::string key = keyFile.string();
+  const std::vector<std::string> transfer = {"--to", "2KW2XRd9kwqet15Aha2oK3tYvd3nWbTFH1MBiRAv1BE1", "--lamports",
+                                             "100000000", "--blockhash", "5TeWSsjg2gbxCyWVniXeCmwM7UtHTCK7svzJr5xYJzHf"};
+  auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::set<std::string> fields;
+    std::string field;  // one field whose value is checked, if any
+    std::string value;
+  };
+  const Case cases[] = {
+      {{"pda", "--program", "F3qQ9mJep9hwCkJRtRSUcxov5etdRvQU9NBFpPjh4LKo", "--seed-text", "score", "--seed-key", Mint},
+       {"address", "bump"}, "address", "8bsCtqSJC6BsLaTxB5moEbThx2SVnhmNm8vEYAFK4HLQ"},
+      {{"pda", "--program", "metaqbxxUerdq28cj1RbAWkYQm3ybzjb6a8bt518x1s", "--seed-hex", ""},
+       {"address", "bump"}, "", ""},
+      {{"metadata-address", Mint}, {"address", "bump"}, "address", "6dM4TqWyWJsbx7obrdLcviBkTafD5E8av61zfU6jq57X"},
+      {{"master-edition-address", Mint}, {"address", "bump"}, "address", "7r1W5yu5i7ev1wPNGsNuRLcdKW1sCy2x4rwyQkdi9ew2"},
+      {{"highscore-address", Mint}, {"address", "bump"}, "address", "8bsCtqSJC6BsLaTxB5moEbThx2SVnhmNm8vEYAFK4HLQ"},
+      {{"farmer-address", Mint}, {"address", "bump"}, "address", "Fu7gUXk1BWDPs7ngpskPh34r9DYiG2ixM8aj1rDBU1NA"},
+      {{"farm-authority-address"}, {"address", "bump"}, "address", "DSMZf25FgCYHrTktDY3ps7HVmpoScfnBydxzdhEovS3x"},
+      {{"derive", "--mnemonic", Abandon}, {"publicKey"}, "publicKey", "HAgk14JpMQLgt6rVgv7cBQFJWFto5Dqxi472uT3DKpqk"},
+      // Both equal what @solana/web3.js gives for the same transfer (see the chain tests).
+      {with({"transfer", "--secret-key-file", key}, transfer), {"transaction"}, "transaction",
+       "Aa3fCRIAQ0WTSXaYNchHIBK2zpIcTxoJxa1N1YLX5/7yqgQ1WHyCLyL1f5V5SY1yJ5eqgP/GANimGZUAgHFmOQkBAAED6kpsY+KcUgq+9VB7Ey7F+"
+       "ZVHdq6+vnuSQh7qaRRG0iwTmPYsbRpFfFG6aktfPb0vafypMhYhjciZfkFr0X2TygAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQkJCQk"
+       "JCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkIBAgIAAQwCAAAAAOH1BQAAAAA="},
+      {with({"message", "--from", "GmaDrppBC7P5ARKV8g3djiwP89vz1jLK23V2GBjuAEGB"}, transfer), {"message"}, "message",
+       "AQABA+pKbGPinFIKvvVQexMuxfmVR3auvr57kkIe6mkURtIsE5j2LG0aRXxRumpLXz29L2n8qTIWIY3ImX5Ba9F9k8oAAAAAAAAAAAAAAAAAAAAA"
+       "AAAAAAAAAAAAAAAAAAAAAEJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCAQICAAEMAgAAAADh9QUAAAAA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CliRun run = RunCli(c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const nlohmann::json json = Output(run);
+    EXPECT_EQ(Keys(json), c.fields);
+    if (!c.field.empty()) {
+      EXPECT_EQ(json.value(c.field, ""), c.value);
+    }
+  }
+}
+
+TEST_F(VantryCliTest, BoxSealAndOpenAreEachOthersInverse) {
+  const std::string plaintext = R"({"public_key":"BSFtCudCd4pR4LSFqWPjbtXPKSNVbGkc35gRNdnqjMCU","session":"abc"})";
+  const std::string dapp = "0101010101010101010101010101010101010101010101010101010101010101";
+  const std::string wallet = "0202020202020202020202020202020202020202020202020202020202020202";
+  const std::string nonce = "GvdqXEAMbSARrubpNP44Vqz4kr6GAxA6";
+  const CliRun sealed = RunCli({"box-seal", "--secret", wallet, "--peer-public", "C6cUahgsea11j7dTmSFiNydnaPG9kg7yPFagXqerHGnC",
+                             "--nonce", nonce, "--plaintext", plaintext});
+  ASSERT_EQ(sealed.exitCode, 0) << sealed.out;
+  const nlohmann::json data = Output(sealed);
+  EXPECT_EQ(data.value("data", ""),
+            "perE9bwKndzuPdkGqADEfaeVX4eTtEzjRrrHheCu6peL99tL3V2SyjX65Tr8ffKhf23A4y6ZNdv3RxLMFVtmFKQSGSvimzDtxKWK9j9dzzecm"
+            "iC3pVLuHcVdrgafT2Q");
+  const CliRun opened = RunCli({"box-open", "--secret", dapp, "--peer-public", "EuHtd9yCn95edmJqLKFeyXeoPw9nPzp1HTwdJEWEw9YL",
+                             "--nonce", nonce, "--data", data.value("data", "")});
+  ASSERT_EQ(opened.exitCode, 0) << opened.out;
+  EXPECT_EQ(Keys(Output(opened)), std::set<std::string>{"plaintext"});
+  EXPECT_EQ(Output(opened).value("plaintext", ""), plaintext);
+}
+
+TEST_F(VantryCliTest, BadInputGivesOnlyAnErrorAndNonZeroExit) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"no-such-command"},
+      {"metadata-address"},
+      {"metadata-address", "0OIl"},
+      {"metadata-address", Mint, "extra"},
+      {"metadata-address", Mint, "--unknown", "x"},
+      {"pda", "--seed-text", "x"},
+      {"pda", "--program", Mint, "--seed-text", std::string(33, 'a')},
+      {"pda", "--program", Mint, "--seed-hex", "abc"},
+      {"pda", "--program", Mint, "--program", Mint},
+      {"derive", "--mnemonic", "abandon abandon"},
+      {"derive", "--mnemonic", Abandon, "--path", "m/44'/501'/0/0"},
+      {"transfer", "--secret-key-file", "/nonexistent/key.json", "--to", Mint, "--lamports", "1", "--blockhash", Mint},
+      {"transfer", "--secret-key-file", keyFile.string(), "--to", Mint, "--lamports", "-1", "--blockhash", Mint},
+      {"transfer", "--secret-key-file", keyFile.string(), "--to", Mint, "--lamports", "18446744073709551616",
+       "--blockhash", Mint},
+      {"message", "--to", Mint, "--lamports", "1", "--blockhash", Mint},
+      {"box-open", "--secret", "00", "--peer-public", Mint, "--nonce", "GvdqXEAMbSARrubpNP44Vqz4kr6GAxA6", "--data", "1"},
+      {"box-open", "--secret", std::string(64, '1'), "--peer-public", "C6cUahgsea11j7dTmSFiNydnaPG9kg7yPFagXqerHGnC",
+       "--nonce", "GvdqXEAMbSARrubpNP44Vqz4kr6GAxA6", "--data", "perE9bwKndzuPdkGqADEfaeVX4eTtEzjRrrHheCu6peL"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.empty() ? std::string("(none)") : args[0] + " ... (" + std::to_string(args.size()) + " args)");
+    const CliRun run = RunCli(args);
+    EXPECT_NE(run.exitCode, 0) << run.out;
+    const nlohmann::json json = Output(run);
+    EXPECT_EQ(Keys(json), std::set<std::string>{"error"}) << run.out;
+  }
+}
+
+TEST_F(VantryCliTest, NeverPrintsSecretKeyMaterial) {
+  std::ofstream(keyFile) << "[1,2,3,\"secret-looking-content\"]";
+  const CliRun run = RunCli({"transfer", "--secret-key-file", keyFile.string(), "--to", Mint, "--lamports", "1",
+                          "--blockhash", Mint});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.out.find("secret-looking-content"), std::string::npos) << run.out;
+  const CliRun derive = RunCli({"derive", "--mnemonic", Abandon});
+  EXPECT_EQ(derive.out.find("abandon"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantry::cli
