@@ -9,7 +9,10 @@
 #include "app/AutomationDriver.h"
 #include "app/GameScene.h"
 #include "app/Settings.h"
+#include "core/DeepLinkChannel.h"
+#include "core/DeepLinkInbox.h"
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessPlatform.h"
@@ -56,6 +59,29 @@ std::unique_ptr<engine::Platform> MakePlatform(const Settings& settings, std::st
 
 }  // namespace
 
+// A second start with a redirect URL hands it to the running game. True when that worked.
+bool HandedToRunningGame(const Settings& settings) {
+  std::string url = settings.Get("deep-link");
+  if (url.empty()) return false;
+  auto sent = core::DeepLinkChannel::Send(settings.Get("deep-link-socket", core::DeepLinkChannel::DefaultPath()), url);
+  return static_cast<bool>(sent);
+}
+
+// Listens for redirects while the game runs; a URL given on the command line is the first one.
+void ReceiveDeepLinks(const Settings& settings, core::DeepLinkChannel& channel) {
+  auto listening = channel.Listen(settings.Get("deep-link-socket", core::DeepLinkChannel::DefaultPath()));
+  if (!listening) core::Log::Warning("Wallet redirects will not reach this game: " + listening.Error());
+  core::MainLoop::Main().AddPoller([&channel] {
+    channel.Poll([](const std::string& url) {
+      // The query carries the wallet's encrypted answer: log only where it points.
+      core::Log::Info("Wallet redirect received: " + url.substr(0, url.find('?')));
+      core::DeepLinkInbox::Main().Deliver(url);
+    });
+  });
+  if (std::string url = settings.Get("deep-link"); url.rfind(core::DeepLinkChannel::Scheme, 0) == 0)
+    core::DeepLinkInbox::Main().Deliver(url);
+}
+
 int RunGame(int argc, const char* const* argv) {
   auto loaded = Settings::Load(argc, argv);
   if (!loaded) {
@@ -71,7 +97,10 @@ int RunGame(int argc, const char* const* argv) {
     std::cerr << "vantry: --automation needs --headless\n";
     return 2;
   }
+  if (HandedToRunningGame(settings)) return 0;
   SetUpProcess(settings);
+  core::DeepLinkChannel deepLinks;
+  ReceiveDeepLinks(settings, deepLinks);
   std::string error;
   auto platform = MakePlatform(settings, error);
   if (!platform) {

@@ -40,7 +40,7 @@ const std::map<std::string, std::string>& ValueFlags() {
   static const std::map<std::string, std::string> flags = {
       {"--data-dir", "data-dir"}, {"--window", "window"}, {"--rpc", "rpc"}, {"--ws", "ws"},
       {"--cluster", "cluster"},   {"--font", "font"},     {"--assets", "assets"},
-      {"--open-url-command", "open-url-command"},
+      {"--open-url-command", "open-url-command"}, {"--deep-link-socket", "deep-link-socket"},
   };
   return flags;
 }

@@ -100,6 +100,24 @@ TEST_F(AutomationTest, DumpDescribesNamedObjectsAndScreenshotWritesAPng) {
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
+TEST(DeepLinkHandoffTest, SecondStartWithARedirectHandsItToTheRunningGame) {
+  auto dir = std::filesystem::temp_directory_path() / ("vantry-handoff-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::string socket = (dir / "run" / "deeplink.sock").string();
+  GameProcess game(VANTRY_GAME_BINARY, {"--data-dir", (dir / "data").string(), "--deep-link-socket", socket});
+  ASSERT_TRUE(game.Send({{"cmd", "step"}})["ok"]);
+  std::string second = std::string(VANTRY_GAME_BINARY) + " 'vantry://onPhantomConnected?data=secret' --deep-link-socket '" +
+                       socket + "' --data-dir '" + (dir / "other").string() + "'";
+  EXPECT_EQ(std::system(second.c_str()), 0);
+  auto waited = game.Send({{"cmd", "wait"}, {"until", {{"log", "Wallet redirect received: vantry://onPhantomConnected"}}},
+                           {"timeout", 5}});
+  EXPECT_TRUE(waited["ok"]) << waited;
+  auto logs = game.Send({{"cmd", "dump"}})["logs"].dump();
+  EXPECT_EQ(logs.find("secret"), std::string::npos) << "the wallet's answer is not logged";
+  EXPECT_FALSE(std::filesystem::exists(dir / "other")) << "the second start hands over and stops at once";
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(AutomationTest, QuitEndsTheProcessCleanlyAndSavesPreferences) {
   EXPECT_TRUE(game->Send({{"cmd", "quit"}})["ok"]);
   EXPECT_EQ(game->Wait(10), 0);
