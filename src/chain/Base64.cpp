@@ -8,6 +8,7 @@ namespace vantry::chain {
 
 std::string Base64::Encode(core::ByteView bytes) {
   EnsureSodium();
+  if (bytes.empty()) return std::string();  // libsodium wants a non-null input
   const std::size_t size = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   std::string text(size, '\0');  // includes the terminating NUL that libsodium writes
   sodium_bin2base64(text.data(), size, bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
@@ -18,6 +19,7 @@ std::string Base64::Encode(core::ByteView bytes) {
 std::optional<core::Bytes> Base64::Decode(std::string_view text) {
   EnsureSodium();
   if (text.size() % 4 != 0) return std::nullopt;
+  if (text.empty()) return core::Bytes();  // libsodium wants non-null buffers
   core::Bytes out(text.size() / 4 * 3);
   std::size_t written = 0;
   const char* end = nullptr;
