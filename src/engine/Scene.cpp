@@ -246,6 +246,7 @@ RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
   }
   auto entry = std::make_unique<RunningRoutine>(RunningRoutine{_nextRoutine++, &owner, std::move(routine)});
   RunningRoutine* raw = entry.get();
+  const RoutineId id = raw->id;
   _routines.push_back(std::move(entry));
   ++_routineDepth;
   bool finished = true;
@@ -257,9 +258,8 @@ RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
   --_routineDepth;
   if (finished && !raw->stopped) {
     if (auto error = raw->routine.Error()) Guarded([&] { std::rethrow_exception(error); });
-    StopRoutine(raw->id);
+    StopRoutine(id);  // frees `raw`
   }
-  RoutineId id = raw->id;
   FlushStoppedRoutines();
   return id;
 }
