@@ -170,25 +170,31 @@ class Chain extends EventEmitter {
     const signature = bs58.encode(tx.signatures[0]);
     const keys = tx.message.staticAccountKeys;
     const emulated = tx.message.compiledInstructions.some((ix) => this.emulators.has(keys[ix.programIdIndex].toBase58()));
-    if (sigVerify && !Chain.verifySignatures(tx)) {
-      return { signature, err: 'SignatureFailure', logs: [], unitsConsumed: 0, landed: false, verifyFailed: true };
+    // The runtime checks signatures itself, except for shell transactions (see runEmulated).
+    if (emulated && sigVerify && !Chain.verifySignatures(tx)) {
+      return { signature, err: 'SignatureFailure', logs: [], unitsConsumed: 0, landed: false };
     }
     if (this.history.has(signature)) {
       return { signature, err: 'AlreadyProcessed', logs: [], unitsConsumed: 0, landed: false };
     }
     const before = this.balances(keys);
-    const outcome = emulated ? this.runEmulated(tx, bytes, simulate) : this.runNative(tx, bytes, simulate);
+    const outcome = emulated ? this.runEmulated(tx, bytes, simulate) : this.runNative(tx, bytes, simulate, sigVerify);
     outcome.signature = signature;
     if (!simulate && outcome.landed) this.record(tx, bytes, outcome, before);
     return outcome;
   }
 
-  runNative(tx, bytes, simulate) {
+  runNative(tx, bytes, simulate, sigVerify) {
     const legacy = tx.version === 'legacy';
-    const r = simulate
-      ? (legacy ? this.svm.simulateLegacyTransaction(bytes) : this.svm.simulateVersionedTransaction(bytes))
-      : (legacy ? this.svm.sendLegacyTransaction(bytes) : this.svm.sendVersionedTransaction(bytes));
-    return this.outcomeOf(r, tx, simulate);
+    if (!sigVerify) this.svm.setSigverify(false);
+    try {
+      const r = simulate
+        ? (legacy ? this.svm.simulateLegacyTransaction(bytes) : this.svm.simulateVersionedTransaction(bytes))
+        : (legacy ? this.svm.sendLegacyTransaction(bytes) : this.svm.sendVersionedTransaction(bytes));
+      return this.outcomeOf(r, tx, simulate);
+    } finally {
+      if (!sigVerify) this.svm.setSigverify(true);
+    }
   }
 
   outcomeOf(r, tx, simulate) {

@@ -3,6 +3,7 @@
 // an empty token account, seeded for an owner through real transactions. Every key is derived from a
 // fixed label, so the same owner always gets the same mints.
 
+const crypto = require('node:crypto');
 const { PublicKey, Transaction, SystemProgram } = require('@solana/web3.js');
 const spl = require('@solana/spl-token');
 const mpl = require('@metaplex-foundation/mpl-token-metadata');
@@ -54,6 +55,15 @@ function documentOf(t, web) {
     attributes: t.traits.map((v, i) => ({ trait_type: ['Head', 'Eyes', 'Body', 'Hat'][i % 4], value: v })),
     properties: { files: [{ uri: image, type: { png: 'image/png', jpeg: 'image/jpeg', gif: 'image/gif' }[t.kind] }], category: 'image', creators: [{ address: authority, share: 100 }] },
   };
+}
+
+const PKCS8_ED25519 = Buffer.from('302e020100300506032b657004220420', 'hex');
+const keyObjects = new WeakMap();
+function privateKeyOf(kp) {
+  if (!keyObjects.has(kp)) {
+    keyObjects.set(kp, crypto.createPrivateKey({ key: Buffer.concat([PKCS8_ED25519, Buffer.from(kp.secretKey.subarray(0, 32))]), format: 'der', type: 'pkcs8' }));
+  }
+  return keyObjects.get(kp);
 }
 
 let cachedKeys = null;
@@ -115,8 +125,11 @@ class DemoCollection {
   send(tx, signers) {
     tx.recentBlockhash = this.chain.latestBlockhash();
     tx.feePayer = signers[0].publicKey;
-    tx.sign(...signers);
-    const r = this.chain.execute(tx.serialize());
+    // Node's ed25519 signs far faster than the pure-JS one web3.js uses; seeding signs thousands.
+    const msg = tx.serializeMessage();
+    tx.signatures = signers.map((k) => ({ publicKey: k.publicKey, signature: null }));
+    for (const k of signers) tx.addSignature(k.publicKey, crypto.sign(null, msg, privateKeyOf(k)));
+    const r = this.chain.execute(tx.serialize({ verifySignatures: false }));
     if (r.err) throw new Error(`seeding failed: ${JSON.stringify(r.err)} ${r.logs.join(' | ')}`);
     return r.signature;
   }

@@ -18,10 +18,15 @@ const ids = {
   nativeLoader: new PublicKey('NativeLoader1111111111111111111111111111111'),
 };
 
+const PKCS8_ED25519 = Buffer.from('302e020100300506032b657004220420', 'hex');
+
 /** A keypair that is the same on every start: ed25519 seed = SHA-256 of a fixed label. */
 function fixedKeypair(label) {
   const seed = crypto.createHash('sha256').update(`vantry-devnode/${label}`).digest();
-  return Keypair.fromSeed(seed);
+  // Node's ed25519 gives the public key much faster than web3.js's pure-JS Keypair.fromSeed.
+  const priv = crypto.createPrivateKey({ key: Buffer.concat([PKCS8_ED25519, seed]), format: 'der', type: 'pkcs8' });
+  const pub = crypto.createPublicKey(priv).export({ format: 'der', type: 'spki' }).subarray(-32);
+  return Keypair.fromSecretKey(Buffer.concat([seed, pub]), { skipValidation: true });
 }
 
 module.exports = { ids, fixedKeypair };

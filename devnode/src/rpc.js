@@ -114,9 +114,8 @@ function createMethods(node) {
     checkMinSlot(c);
     try {
       if (!c.skipPreflight) {
-        const tx = chain.parse(bytes);
-        if (!chain.constructor.verifySignatures(tx)) throw new RpcError(-32003, 'Transaction signature verification failure');
         const sim = chain.execute(bytes, { simulate: true });
+        if (sim.err === 'SignatureFailure') throw new RpcError(-32003, 'Transaction signature verification failure');
         if (sim.err) {
           throw new RpcError(-32002, `Transaction simulation failed: ${txErrorText(sim.err)}`, simulationData(sim));
         }
