@@ -1,7 +1,7 @@
 #pragma once
 // Keystore: the in-app wallet's recovery phrase, encrypted under a password, in one small file.
 //
-// File format (UTF-8 JSON, one object; version 1):
+// File format (UTF-8 JSON, one object, keys in any order; version 1):
 //   {"format":"vantry-keystore","version":1,
 //    "kdf":{"algorithm":"argon2id13","opsLimit":2,"memLimit":67108864,"salt":"<base64, 16 bytes>"},
 //    "cipher":{"algorithm":"xsalsa20poly1305","nonce":"<base64, 24 bytes>","box":"<base64>"}}

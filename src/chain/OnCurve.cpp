@@ -80,16 +80,41 @@ std::array<std::uint8_t, 32> ToBytes(Field f) {
   return out;
 }
 
-// f^((p-1)/2): 1 for a non-zero square, 0 for zero, p-1 otherwise (Euler's criterion).
-// (p-1)/2 = 2^254 - 10 has bits 253..4, 2 and 1 set.
-Field Legendre(const Field& f) {
-  Field r{};
-  r[0] = 1;
-  for (int bit = 253; bit >= 0; --bit) {
-    r = Mul(r, r);
-    if (bit >= 4 || bit == 2 || bit == 1) r = Mul(r, f);
+Field Square(const Field& a) {
+  std::array<std::int64_t, 31> t{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    t[2 * i] += a[i] * a[i];
+    for (std::size_t j = i + 1; j < 16; ++j) t[i + j] += 2 * a[i] * a[j];
   }
+  for (std::size_t i = 0; i < 15; ++i) t[i] += 38 * t[i + 16];
+  Field r;
+  for (std::size_t i = 0; i < 16; ++i) r[i] = t[i];
+  Carry(r);
+  Carry(r);
   return r;
+}
+
+Field SquareTimes(Field f, int times) {
+  for (int i = 0; i < times; ++i) f = Square(f);
+  return f;
+}
+
+// f^((p-1)/2): 1 for a non-zero square, 0 for zero, p-1 otherwise (Euler's criterion).
+// (p-1)/2 = 2^254 - 10 = (2^250 - 1) * 2^4 + 6; the chain for 2^250 - 1 is the usual one for inversion in
+// GF(2^255 - 19): 254 squarings and 13 multiplications in all.
+Field Legendre(const Field& f) {
+  const Field f2 = Square(f);
+  const Field f9 = Mul(SquareTimes(f2, 2), f);
+  const Field f11 = Mul(f9, f2);
+  const Field f5 = Mul(Square(f11), f9);  // exponent 2^5 - 1
+  const Field f10 = Mul(SquareTimes(f5, 5), f5);
+  const Field f20 = Mul(SquareTimes(f10, 10), f10);
+  const Field f40 = Mul(SquareTimes(f20, 20), f20);
+  const Field f50 = Mul(SquareTimes(f40, 10), f10);
+  const Field f100 = Mul(SquareTimes(f50, 50), f50);
+  const Field f200 = Mul(SquareTimes(f100, 100), f100);
+  const Field f250 = Mul(SquareTimes(f200, 50), f50);  // exponent 2^250 - 1
+  return Mul(Mul(SquareTimes(f250, 4), f2), Square(f2));  // * f^2 * f^4
 }
 
 // d = -121665 / 121666 (mod p), the ed25519 curve constant, as limbs.

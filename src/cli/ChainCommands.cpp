@@ -76,6 +76,12 @@ core::Result<chain::Keypair> ReadKeyFile(const std::string& path) {
   return keypair;
 }
 
+core::Result<PublicKey> PayerOfKeyFile(const std::string& path) {
+  auto keypair = ReadKeyFile(path);
+  if (!keypair) return core::Fail(keypair.Error());
+  return keypair->PublicKey();
+}
+
 core::Result<chain::Transaction> BuildTransfer(const CliArguments& args, const PublicKey& from) {
   auto to = KeyFlag(args, "to");
   if (!to) return core::Fail(to.Error());
@@ -197,14 +203,7 @@ core::Result<Json> RunMessage(const CliArguments& args) {
   const auto file = args.Get("secret-key-file");
   const auto from = args.Get("from");
   if (file.has_value() == from.has_value()) return core::Fail("give exactly one of --secret-key-file and --from");
-  core::Result<PublicKey> payer = core::Fail("");
-  if (file) {
-    auto keypair = ReadKeyFile(*file);
-    if (!keypair) return core::Fail(keypair.Error());
-    payer = keypair->PublicKey();
-  } else {
-    payer = Key(*from, "--from");
-  }
+  core::Result<PublicKey> payer = from ? Key(*from, "--from") : PayerOfKeyFile(*file);
   if (!payer) return core::Fail(payer.Error());
   auto transaction = BuildTransfer(args, *payer);
   if (!transaction) return core::Fail(transaction.Error());
