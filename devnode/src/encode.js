@@ -82,7 +82,13 @@ function parseTokenData(acc, getAccount) {
  * An account as getAccountInfo shows it. encoding: base58 | base64 | base64+zstd (answered as base64
  * would be refused by clients, so it is refused) | jsonParsed | undefined (legacy binary: a bare base58 text).
  */
+const ENCODINGS = new Set(['binary', 'base58', 'base64', 'jsonParsed']);
+
 function encodeAccount(acc, { encoding, dataSlice } = {}, getAccount) {
+  if (encoding === 'base64+zstd') throw invalidParams('Invalid params: base64+zstd is not supported by this dev node; use base64');
+  if (!ENCODINGS.has(encoding ?? 'binary')) {
+    throw invalidParams(`Invalid params: unknown variant \`${encoding}\`, expected one of \`binary\`, \`base58\`, \`base64\`, \`jsonParsed\`, \`base64+zstd\`.`);
+  }
   if (!acc) return null;
   let data = acc.data;
   if (dataSlice) {
