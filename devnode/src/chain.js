@@ -10,12 +10,13 @@ const crypto = require('node:crypto');
 const nacl = require('tweetnacl');
 const bs58 = require('bs58').default;
 const native = require('litesvm/dist/internal');
-const { PublicKey, VersionedTransaction, Message, SystemProgram } = require('@solana/web3.js');
-const { ids } = require('./ids');
+const { PublicKey, VersionedTransaction, Message, SystemProgram, Transaction } = require('@solana/web3.js');
+const { ids, fixedKeypair } = require('./ids');
 const { txErrorJson } = require('./txerror');
 
 const LAMPORTS_PER_SIGNATURE = 5000;
 const MAX_U64 = 18446744073709551615n;
+const FAUCET = fixedKeypair('faucet').publicKey;
 
 /** Input the node refuses before it reaches the runtime; rpc.js answers it with the given code. */
 class RejectedInput extends Error {
@@ -355,12 +356,17 @@ class Chain extends EventEmitter {
       this.putAccount(key, cur ? { ...cur, lamports: cur.lamports + BigInt(lamports) } : { lamports });
       signature = bs58.encode(crypto.randomBytes(64));
     }
+    // The runtime does not hand out the airdrop's transaction; getTransaction shows this stand-in for it
+    // (a faucet transfer under the current blockhash, carrying the airdrop's signature).
+    const message = new Transaction({ feePayer: FAUCET, recentBlockhash: this.latestBlockhash() })
+      .add(SystemProgram.transfer({ fromPubkey: FAUCET, toPubkey: key, lamports })).compileMessage().serialize();
+    const bytes = Buffer.concat([shortvec(1), Buffer.from(bs58.decode(signature)), message]);
     this.advanceSlot();
     this.history.set(signature, {
       signature, slot: this.slot, blockTime: this.blockTime, landedAt: Date.now(), err: null,
       logs: ['Program 11111111111111111111111111111111 invoke [1]', 'Program 11111111111111111111111111111111 success'],
-      unitsConsumed: 150, fee: LAMPORTS_PER_SIGNATURE, bytes: null, airdrop: { to: key.toBase58(), lamports },
-      preBalances: [before ? Number(before.lamports) : 0], postBalances: [Number(this.getAccount(key).lamports)],
+      unitsConsumed: 150, fee: LAMPORTS_PER_SIGNATURE, bytes, version: 'legacy',
+      preBalances: [0, before ? Number(before.lamports) : 0, 1], postBalances: [0, Number(this.getAccount(key).lamports), 1],
       hidden: this.hideNewSignatures === true,
     });
     this.changed();

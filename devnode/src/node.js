@@ -3,7 +3,6 @@
 // servers (JSON-RPC on P, websocket on P+1, web documents, admin).
 
 const http = require('node:http');
-const { PublicKey } = require('@solana/web3.js');
 const { Chain } = require('./chain');
 const { createMethods, handleOne } = require('./rpc');
 const { PubSub } = require('./pubsub');
@@ -165,4 +164,4 @@ function readText(req) {
   });
 }
 
-module.exports = { DevNode, PublicKey };
+module.exports = { DevNode };

@@ -18,8 +18,10 @@ function config(params, i) {
   const c = params[i];
   if (c === undefined || c === null) return {};
   if (typeof c !== 'object' || Array.isArray(c)) throw invalidParams('Invalid params: invalid type: expected a map.');
-  if (c.commitment !== undefined && !COMMITMENTS.has(c.commitment)) {
-    throw invalidParams(`Invalid params: unknown variant \`${c.commitment}\`, expected one of \`processed\`, \`confirmed\`, \`finalized\`.`);
+  for (const k of ['commitment', 'preflightCommitment']) {
+    if (c[k] !== undefined && !COMMITMENTS.has(c[k])) {
+      throw invalidParams(`Invalid params: unknown variant \`${c[k]}\`, expected one of \`processed\`, \`confirmed\`, \`finalized\`.`);
+    }
   }
   return c;
 }

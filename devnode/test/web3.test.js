@@ -20,6 +20,9 @@ test('web3.js end to end', async (t) => {
     const res = await conn.confirmTransaction({ signature: sig, ...bh }, 'confirmed');
     assert.equal(res.value.err, null);
     assert.equal(await conn.getBalance(alice.publicKey), 2 * web3.LAMPORTS_PER_SOL);
+    const got = await until(() => conn.getTransaction(sig, { commitment: 'confirmed' }));
+    assert.ok(got.transaction.message.accountKeys.some((k) => k.equals(alice.publicKey)));
+    assert.equal(got.transaction.signatures[0], sig);
   });
 
   await t.test('a repeated airdrop of the same amount is still credited', async () => {
