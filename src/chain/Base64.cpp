@@ -6,6 +6,23 @@
 
 namespace vantry::chain {
 
+namespace {
+
+bool InAlphabet(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Alphabet characters, then at most two '='. Checked here because libsodium 1.0.18's decoder maps some
+// bytes outside the alphabet (e.g. 0xDB) to digits instead of refusing them.
+bool WellFormed(std::string_view text) {
+  std::size_t data = 0;
+  while (data < text.size() && InAlphabet(text[data])) ++data;
+  const std::size_t padding = text.size() - data;
+  return padding <= 2 && text.find_first_not_of('=', data) == std::string_view::npos;
+}
+
+}  // namespace
+
 std::string Base64::Encode(core::ByteView bytes) {
   EnsureSodium();
   if (bytes.empty()) return std::string();  // libsodium wants a non-null input
@@ -18,7 +35,7 @@ std::string Base64::Encode(core::ByteView bytes) {
 
 std::optional<core::Bytes> Base64::Decode(std::string_view text) {
   EnsureSodium();
-  if (text.size() % 4 != 0) return std::nullopt;
+  if (text.size() % 4 != 0 || !WellFormed(text)) return std::nullopt;
   if (text.empty()) return core::Bytes();  // libsodium wants non-null buffers
   core::Bytes out(text.size() / 4 * 3);
   std::size_t written = 0;

@@ -109,6 +109,8 @@ TEST(Base64, RejectsNonCanonicalAndMalformedText) {
       "=Zm9",      // padding first
       "Zg==Zg==",  // padding in the middle
       "Zm9v*A==",  // bad character
+      "Zvm9m\xdbZm",  // a byte libsodium's decoder would read as '/' (found by fuzzing)
+      "Zm9v\xaf\xaf==",
   };
   for (const char* text : bad) EXPECT_FALSE(Base64::Decode(text).has_value()) << text;
 }
