@@ -67,7 +67,7 @@ function createAdminServer(node) {
     'POST /admin/restore': (b) => { node.restore(b.id); return { ok: true }; },
   };
 
-  return http.createServer(async (req, res) => {
+  return http.createServer({ noDelay: true }, async (req, res) => {
     const path = new URL(req.url, 'http://localhost').pathname;
     const route = routes[`${req.method} ${path}`];
     const answer = (status, value) => {

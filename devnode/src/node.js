@@ -61,7 +61,7 @@ class DevNode {
     this.gemFarm.seed(this.chain);
     if (this.options.seedCount > 0) this.demo.seed(demoKeys().demoOwner.publicKey, this.options.seedCount);
 
-    this.rpc = http.createServer((req, res) => this.serveRpc(req, res));
+    this.rpc = http.createServer({ noDelay: true }, (req, res) => this.serveRpc(req, res));
     const rpcPort = await this.listenRpcPair(this.options.port);
     this.admin = createAdminServer(this);
     const adminPort = await listen(this.admin, 0);

@@ -9,7 +9,7 @@ const { renderImage } = require('./images');
 
 function createWebServer(base) {
   const images = new Map(); // slug -> {contentType, body}
-  return http.createServer((req, res) => {
+  return http.createServer({ noDelay: true }, (req, res) => {
     const url = new URL(req.url, 'http://localhost');
     const hit = req.method === 'GET' || req.method === 'HEAD' ? lookupPath(url.pathname) : null;
     const send = (status, type, body) => {

@@ -5,7 +5,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const web3 = require('@solana/web3.js');
 const bs58 = require('bs58').default;
-const { startNode, rpc, admin, until } = require('../testkit/helpers');
+const WebSocket = require('ws');
+const { startNode, rpc, admin, until, sleep } = require('../testkit/helpers');
 
 async function post(url, body) {
   const res = await fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body });
@@ -127,5 +128,46 @@ test('rpc shapes', async (t) => {
     const plain = unsigned.serialize({ requireAllSignatures: false, verifySignatures: false }).toString('base64');
     assert.equal((await rpc(node.urls.rpc, 'simulateTransaction', [plain, { encoding: 'base64' }])).result.value.err, null);
     assert.equal((await rpc(node.urls.rpc, 'simulateTransaction', [plain, { encoding: 'base64', sigVerify: true }])).result.value.err, 'SignatureFailure');
+  });
+  await t.test('v0 transactions land; getTransaction asks for maxSupportedTransactionVersion', async () => {
+    const { blockhash } = (await rpc(node.urls.rpc, 'getLatestBlockhash')).result.value;
+    const msg = new web3.TransactionMessage({
+      payerKey: payer.publicKey, recentBlockhash: blockhash,
+      instructions: [web3.SystemProgram.transfer({ fromPubkey: payer.publicKey, toPubkey: web3.Keypair.generate().publicKey, lamports: 1e6 })],
+    }).compileToV0Message();
+    const tx = new web3.VersionedTransaction(msg);
+    tx.sign([payer]);
+    const sig = (await rpc(node.urls.rpc, 'sendTransaction', [Buffer.from(tx.serialize()).toString('base64'), { encoding: 'base64' }])).result;
+    await until(async () => (await rpc(node.urls.rpc, 'getSignatureStatuses', [[sig]])).result.value[0]?.confirmationStatus === 'finalized');
+    assert.equal((await rpc(node.urls.rpc, 'getTransaction', [sig])).error.code, -32015);
+    const got = (await rpc(node.urls.rpc, 'getTransaction', [sig, { maxSupportedTransactionVersion: 0, encoding: 'base64' }])).result;
+    assert.equal(got.version, 0);
+    assert.equal(got.transaction[0], Buffer.from(tx.serialize()).toString('base64'));
+  });
+
+  await t.test('websocket: account notifications in getAccountInfo shape; unsubscribe stops them', async () => {
+    const ws = new WebSocket(node.urls.ws);
+    await new Promise((r, j) => { ws.once('open', r); ws.once('error', j); });
+    const inbox = [];
+    ws.on('message', (m) => inbox.push(JSON.parse(m)));
+    const key = web3.Keypair.generate().publicKey.toBase58();
+    ws.send(JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'accountSubscribe', params: [key, { encoding: 'base64', commitment: 'processed' }] }));
+    const sub = (await until(() => inbox.find((m) => m.id === 1))).result;
+    await rpc(node.urls.rpc, 'requestAirdrop', [key, 5e8]);
+    const note = await until(() => inbox.find((m) => m.method === 'accountNotification'));
+    assert.equal(note.params.subscription, sub);
+    const direct = (await rpc(node.urls.rpc, 'getAccountInfo', [key, { encoding: 'base64' }])).result.value;
+    assert.deepEqual(note.params.result.value, direct);
+    assert.equal(typeof note.params.result.context.slot, 'number');
+    ws.send(JSON.stringify({ jsonrpc: '2.0', id: 2, method: 'accountUnsubscribe', params: [sub] }));
+    assert.equal((await until(() => inbox.find((m) => m.id === 2))).result, true);
+    await rpc(node.urls.rpc, 'requestAirdrop', [key, 6e8]);
+    await sleep(200);
+    assert.equal(inbox.filter((m) => m.method === 'accountNotification').length, 1);
+    ws.send(JSON.stringify({ jsonrpc: '2.0', id: 3, method: 'slotsUpdatesSubscribe', params: [] }));
+    assert.equal((await until(() => inbox.find((m) => m.id === 3))).error.code, -32601);
+    ws.send(JSON.stringify({ jsonrpc: '2.0', id: 4, method: 'accountUnsubscribe', params: [999] }));
+    assert.equal((await until(() => inbox.find((m) => m.id === 4))).error.code, -32602);
+    ws.close();
   });
 });
