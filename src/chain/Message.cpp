@@ -125,6 +125,10 @@ bool Base58CollationLess(std::string_view a, std::string_view b) {
 core::Result<Message> Message::Compile(const PublicKey& feePayer, std::span<const TransactionInstruction> instructions,
                                        const Blockhash& recentBlockhash) {
   if (auto fits = CheckFits(instructions.size(), "instructions"); !fits) return core::Fail(fits.Error());
+  for (const TransactionInstruction& instruction : instructions) {
+    // The runtime refuses a message whose program sits at index 0.
+    if (instruction.programId == feePayer) return core::Fail("the fee payer cannot be an instruction's program");
+  }
   const std::vector<Entry> entries = CollectAccounts(feePayer, instructions);
   if (entries.size() > MaxAccountKeys) {
     return core::Fail("too many accounts for one message: " + std::to_string(entries.size()) + " (at most 256)");

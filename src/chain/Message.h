@@ -52,8 +52,8 @@ class Message {
   Blockhash recentBlockhash;
   std::vector<CompiledInstruction> instructions;
 
-  // Fails when the keys do not fit one-byte indices (more than 256) or a count does not fit its
-  // compact-u16 prefix.
+  // Fails when the keys do not fit one-byte indices (more than 256), a count does not fit its
+  // compact-u16 prefix, or the fee payer is an instruction's program (the runtime refuses that).
   [[nodiscard]] static core::Result<Message> Compile(const PublicKey& feePayer,
                                                      std::span<const TransactionInstruction> instructions,
                                                      const Blockhash& recentBlockhash);

@@ -64,6 +64,11 @@ TEST(Message, RefusesMoreKeysThanOneByteIndices) {
   EXPECT_FALSE(message.Ok());
 }
 
+TEST(Message, RefusesAFeePayerThatIsAProgram) {
+  const TransactionInstruction call[] = {TransactionInstruction{SeedKeypair(1).PublicKey(), {}, {}}};
+  EXPECT_FALSE(Message::Compile(SeedKeypair(1).PublicKey(), call, test::ReferenceBlockhash()).Ok());
+}
+
 TEST(Base58CollationLess, SortsLikeEnglishLocaleCompare) {
   // Each row sorts before the next.
   const char* ordered[] = {"1", "11", "19", "9", "a", "A", "aa", "aA", "Aa", "AA", "ab", "b", "B", "z", "Z", "Za"};
