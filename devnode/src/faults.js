@@ -14,29 +14,29 @@ class Faults {
   constructor() { this.rules = []; this.unknownSignatures = false; }
 
   /** Adds a rule; returns it with its id. Throws on a rule that says nothing. */
-  add(spec) {
-    if (!spec || typeof spec !== 'object') throw new Error('fault: expected an object');
-    const method = spec.method ?? '*';
+  add(wanted) {
+    if (!wanted || typeof wanted !== 'object') throw new Error('fault: expected an object');
+    const method = wanted.method ?? '*';
     if (typeof method !== 'string') throw new Error('fault: method must be a text');
     const rule = { id: nextId++, method };
-    if (spec.error !== undefined) {
-      if (!Number.isInteger(spec.error.code) || typeof spec.error.message !== 'string') throw new Error('fault: error needs an integer code and a message');
-      rule.error = { code: spec.error.code, message: spec.error.message, ...(spec.error.data !== undefined ? { data: spec.error.data } : {}) };
+    if (wanted.error !== undefined) {
+      if (!Number.isInteger(wanted.error.code) || typeof wanted.error.message !== 'string') throw new Error('fault: error needs an integer code and a message');
+      rule.error = { code: wanted.error.code, message: wanted.error.message, ...(wanted.error.data !== undefined ? { data: wanted.error.data } : {}) };
     }
-    if (spec.httpStatus !== undefined) {
-      if (!Number.isInteger(spec.httpStatus) || spec.httpStatus < 200 || spec.httpStatus > 599) throw new Error('fault: httpStatus must be 200..599');
-      rule.httpStatus = spec.httpStatus;
-      if (spec.body !== undefined) rule.body = String(spec.body);
+    if (wanted.httpStatus !== undefined) {
+      if (!Number.isInteger(wanted.httpStatus) || wanted.httpStatus < 200 || wanted.httpStatus > 599) throw new Error('fault: httpStatus must be 200..599');
+      rule.httpStatus = wanted.httpStatus;
+      if (wanted.body !== undefined) rule.body = String(wanted.body);
     }
-    if (spec.malformed) rule.malformed = true;
-    if (spec.drop) rule.drop = true;
-    if (spec.delayMs !== undefined) {
-      if (!Number.isFinite(spec.delayMs) || spec.delayMs < 0 || spec.delayMs > 600000) throw new Error('fault: delayMs must be 0..600000');
-      rule.delayMs = spec.delayMs;
+    if (wanted.malformed) rule.malformed = true;
+    if (wanted.drop) rule.drop = true;
+    if (wanted.delayMs !== undefined) {
+      if (!Number.isFinite(wanted.delayMs) || wanted.delayMs < 0 || wanted.delayMs > 600000) throw new Error('fault: delayMs must be 0..600000');
+      rule.delayMs = wanted.delayMs;
     }
-    if (spec.times !== undefined) {
-      if (!Number.isInteger(spec.times) || spec.times < 1) throw new Error('fault: times must be a positive integer');
-      rule.times = spec.times;
+    if (wanted.times !== undefined) {
+      if (!Number.isInteger(wanted.times) || wanted.times < 1) throw new Error('fault: times must be a positive integer');
+      rule.times = wanted.times;
     }
     if (!rule.error && !rule.httpStatus && !rule.malformed && !rule.drop && rule.delayMs === undefined) {
       throw new Error('fault: give error, httpStatus, malformed, drop or delayMs');

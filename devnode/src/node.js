@@ -140,7 +140,7 @@ class DevNode {
     if (wire && wire.httpStatus) {
       const id = reqs[0] && reqs[0].id !== undefined ? reqs[0].id : null;
       const fallback = wire.httpStatus === 429
-        ? stringify({ jsonrpc: '2.0', error: { code: 429, message: 'Too many requests for a specific RPC call, contact your app developer or support@rpcpool.com.' }, id })
+        ? stringify({ jsonrpc: '2.0', error: { code: 429, message: 'Too many requests for a specific RPC call, contact your app developer or support.' }, id })
         : stringify({ jsonrpc: '2.0', error: { code: -32603, message: http.STATUS_CODES[wire.httpStatus] || 'Error' }, id });
       return reply(wire.httpStatus, wire.body ?? fallback, wire.httpStatus === 429 ? { 'Retry-After': '1' } : {});
     }

@@ -64,7 +64,7 @@ test('faults', async (t) => {
     assert.equal((await rpc(node.urls.rpc, 'getHealth')).result, 'ok');
   });
 
-  await t.test('bad fault specs are refused', async () => {
+  await t.test('bad fault rules are refused', async () => {
     for (const bad of [{}, { method: 'x', httpStatus: 99 }, { error: { code: 'a' } }, { delayMs: -1 }, { times: 0, malformed: true }]) {
       assert.equal((await admin(node.urls, 'POST', '/admin/fault', bad)).status, 400, JSON.stringify(bad));
     }
