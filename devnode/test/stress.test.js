@@ -21,3 +21,31 @@ test('three hundred mints through the ATA program', async (t) => {
   assert.equal((await rpc(node.urls.rpc, 'getHealth')).result, 'ok');
   assert.equal(node.proc.exitCode, null);
 });
+
+test('mutated transactions never bring the node down', async (t) => {
+  const node = await startNode(['--seed', '1']);
+  t.after(() => node.stop());
+  const kp = web3.Keypair.generate();
+  await rpc(node.urls.rpc, 'requestAirdrop', [kp.publicKey.toBase58(), 1e10]);
+  const { blockhash } = (await rpc(node.urls.rpc, 'getLatestBlockhash')).result.value;
+  const target = web3.Keypair.generate().publicKey;
+  const highscore = new web3.PublicKey('F3qQ9mJep9hwCkJRtRSUcxov5etdRvQU9NBFpPjh4LKo');
+  const [pda, bump] = web3.PublicKey.findProgramAddressSync([Buffer.from('score'), target.toBuffer()], highscore);
+  const bases = [
+    web3.SystemProgram.transfer({ fromPubkey: kp.publicKey, toPubkey: target, lamports: 1e9 }),
+    new web3.TransactionInstruction({
+      programId: highscore, data: Buffer.from([2, 1, 0, 0, 0, bump, 1]),
+      keys: [pda, kp.publicKey, target, web3.SystemProgram.programId, target].map((pubkey, i) => ({ pubkey, isWritable: i < 3, isSigner: i === 1 })),
+    }),
+  ].map((ix) => { const tx = new web3.Transaction({ feePayer: kp.publicKey, recentBlockhash: blockhash }).add(ix); tx.sign(kp); return tx.serialize(); });
+  let seed = 12345; // a small deterministic generator, so a failure can be replayed
+  const rand = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x80000000; };
+  for (let i = 0; i < 600; i++) {
+    const b = Buffer.from(bases[i % bases.length]);
+    for (let j = 0; j <= i % 4; j++) b[Math.floor(rand() * b.length)] = Math.floor(rand() * 256);
+    const method = i % 3 === 0 ? 'simulateTransaction' : 'sendTransaction';
+    const r = await rpc(node.urls.rpc, method, [b.toString('base64'), { encoding: 'base64', skipPreflight: i % 2 === 0 }]);
+    assert.ok(r.result !== undefined || [-32602, -32003, -32002].includes(r.error.code), JSON.stringify(r));
+  }
+  assert.equal((await rpc(node.urls.rpc, 'getHealth')).result, 'ok');
+});
