@@ -122,6 +122,10 @@ class DevNode {
       res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body), ...headers });
       res.end(body);
     };
+    if (req.method === 'GET' && req.url === '/health') {
+      res.writeHead(200, { 'Content-Type': 'text/plain' });
+      return res.end('ok');
+    }
     if (req.method !== 'POST') return reply(405, stringify({ jsonrpc: '2.0', error: { code: -32600, message: 'Only POST is supported' }, id: null }));
     let text;
     try { text = await readText(req); } catch (e) { return reply(413, stringify({ jsonrpc: '2.0', error: { code: -32600, message: 'Request too large' }, id: null })); }

@@ -11,6 +11,8 @@ const { ids } = require('./ids');
 const API_VERSION = '2.2.7';
 const FEATURE_SET = 3294202862;
 const MAX_TX_BYTES = 1232;
+// This node's own cluster identity (no public cluster has it).
+const GENESIS_HASH = bs58.encode(require('node:crypto').createHash('sha256').update('vantry-devnode/genesis').digest());
 const COMMITMENTS = new Set(['processed', 'confirmed', 'finalized', 'recent', 'single', 'singleGossip', 'root', 'max']);
 const LEVEL = { processed: 0, recent: 0, confirmed: 1, single: 1, singleGossip: 1, finalized: 2, root: 2, max: 2 };
 
@@ -202,7 +204,7 @@ function createMethods(node) {
     getSlot: (p) => { checkMinSlot(config(p, 0)); return chain.slot; },
     getBlockHeight: (p) => { checkMinSlot(config(p, 0)); return chain.blockHeight; },
     getEpochInfo: () => ({ absoluteSlot: chain.slot, blockHeight: chain.blockHeight, epoch: Math.floor(chain.slot / 432000), slotIndex: chain.slot % 432000, slotsInEpoch: 432000, transactionCount: chain.history.size }),
-    getGenesisHash: () => '4uhcVJyU9pJkvQyS88uRDiswHXSCkY3zQawwpjk2NsNY',
+    getGenesisHash: () => GENESIS_HASH,
     getAccountInfo: (p) => { const k = pubkeyParam(p[0]); const c = config(p, 1); checkMinSlot(c); return wrap(account(k, c)); },
     getMultipleAccounts: (p) => {
       if (!Array.isArray(p[0])) throw invalidParams('Invalid params: expected an array of public keys');

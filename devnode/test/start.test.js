@@ -21,6 +21,7 @@ test('start prints exactly one JSON line with four loopback addresses, ws on rpc
   assert.equal(Number(new URL(ws).port), Number(new URL(r).port) + 1);
   assert.deepEqual(Object.keys(node.urls), ['rpc', 'ws', 'web', 'admin']);
   assert.equal((await rpc(r, 'getHealth')).result, 'ok');
+  assert.equal(await (await fetch(`${r}/health`)).text(), 'ok');
   assert.equal(await node.stop(), 0);
   assert.equal(extra, '');
 });
