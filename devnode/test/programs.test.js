@@ -157,6 +157,17 @@ test('emulated programs', async (t) => {
     assert.equal(auth.toBase58(), 'DSMZf25FgCYHrTktDY3ps7HVmpoScfnBydxzdhEovS3x');
     assert.ok(acc.data.subarray(74, 106).equals(auth.toBuffer()));
     assert.equal(acc.data[138], bump);
+    // Field by field: reward A is fixed-rate with one tier (schedule 19 + 16 = 35 bytes), reward B has none (19).
+    const d = acc.data;
+    const col = (await admin(node.urls, 'GET', '/admin/collection')).body;
+    assert.equal(new web3.PublicKey(d.subarray(235, 267)).toBase58(), col.gameTokenMint); // RewardA.RewardMint
+    assert.equal(d[299], 1); // RewardA.RewardType = Fixed
+    assert.equal(d.readBigUInt64LE(300), 3n); // schedule BaseRate
+    assert.deepEqual([d[308], d.readBigUInt64LE(309), d.readBigUInt64LE(317), d[325], d[326]], [1, 5n, 86400n, 0, 0]);
+    assert.equal(d.readBigUInt64LE(327), 1n); // Denominator
+    assert.equal(d[492 + 35 + 64], 0); // RewardB.RewardType = Variable, at 492 + S_A
+    assert.equal(d.readUInt32LE(749 + 35 + 19), 0); // MaxCounts.MaxFarmers at 749 + S_A + S_B
+    assert.ok(d.subarray(867).every((b) => b === 0), 'zero padding after the last field');
     const byDisc = await conn.getProgramAccounts(GEM_FARM, { filters: [{ memcmp: { offset: 0, bytes: 'U2qzmZH87sw' } }] });
     assert.equal(byDisc.length, 1);
   });
@@ -178,6 +189,13 @@ test('emulated programs', async (t) => {
     assert.ok(acc.data.subarray(8, 40).equals(FARM.toBuffer()));
     assert.ok(acc.data.subarray(40, 72).equals(player.publicKey.toBuffer()));
     assert.equal(acc.data[104], 0); // Unstaked
+    const bank = (await conn.getAccountInfo(FARM)).data.subarray(139, 171);
+    const [vault] = web3.PublicKey.findProgramAddressSync([Buffer.from('vault'), bank, player.publicKey.toBuffer()], new web3.PublicKey('bankHHdqMuaaST4qQk6mkzxGeKPHWmqdgor6Gs8r88m'));
+    assert.ok(acc.data.subarray(72, 104).equals(vault.toBuffer()));
+    // RewardA (promised schedule with one tier, 163 bytes) starts at 137, RewardB at 300; 479 bytes in all.
+    assert.ok(acc.data.readBigUInt64LE(137 + 64) > 0n); // RewardA.FixedRate.LastUpdatedTs
+    assert.ok(acc.data.readBigUInt64LE(300 + 64) > 0n); // RewardB.FixedRate.LastUpdatedTs
+    assert.ok(acc.data.subarray(479).every((b) => b === 0));
     const farm = await conn.getAccountInfo(FARM);
     assert.equal(farm.data.readBigUInt64LE(195), 1n); // FarmerCount
     // The same refresh again is the same transaction: it needs a new blockhash.
