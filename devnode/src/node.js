@@ -38,6 +38,7 @@ class DevNode {
    * @param {boolean} [options.legacyRpc] also answer the methods Agave 2.0 removed
    * @param {boolean} [options.gift] the first airdrop to a new address also seeds the demo collection there
    * @param {number} [options.seedCount] demo NFTs seeded for the demo owner at start (default 12)
+   * @param {boolean} [options.verbose] log every JSON-RPC call and its outcome to stderr
    */
   constructor(options = {}) {
     this.options = { port: 0, legacyRpc: false, gift: false, seedCount: DEFAULT_COUNT, ...options };
@@ -153,6 +154,9 @@ class DevNode {
       if (rule && rule.error) return { jsonrpc: '2.0', error: rule.error, id: r && r.id !== undefined ? r.id : null };
       return handleOne(this.methods, r);
     });
+    if (this.options.verbose) {
+      for (const [i, a] of answers.entries()) log(`rpc ${reqs[i] && reqs[i].method} -> ${a.error ? `error ${a.error.code} ${a.error.message}` : 'ok'}`);
+    }
     const out = stringify(batch ? answers : answers[0]);
     if (wire && wire.malformed) return reply(200, out.slice(0, Math.max(1, Math.floor(out.length / 2))));
     return reply(200, out);
