@@ -63,6 +63,7 @@ function createAdminServer(node) {
       if (!Number.isInteger(count) || count < 0 || count > 500) throw new Error('count must be 0..500');
       return { owner: owner.toBase58(), nfts: node.demo.seed(owner, count) };
     },
+    'POST /admin/metadata': (b) => node.demo.updateMetadata(pubkeyParam(b.mint), { name: b.name, symbol: b.symbol, uri: b.uri }),
     'POST /admin/snapshot': () => ({ id: node.snapshot() }),
     'POST /admin/restore': (b) => { node.restore(b.id); return { ok: true }; },
   };

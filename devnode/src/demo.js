@@ -80,6 +80,9 @@ function keys() {
 
 function nftMintKeypair(owner, i) { return fixedKeypair(`mint/${new PublicKey(owner).toBase58()}/${i}`); }
 
+/** Pads a text with NULs to `len` bytes of UTF-8, as the metadata program stores it. */
+function puff(text, len) { return text + '\0'.repeat(Math.max(0, len - Buffer.byteLength(text))); }
+
 /** The 679-byte metadata account of an NFT, serialized by the Metaplex library (name/symbol/uri padded). */
 function metadataAccount(t, mint, uri) {
   const authority = t.glimmet ? ids.glimmetAuthority : keys().authority.publicKey;
@@ -87,7 +90,7 @@ function metadataAccount(t, mint, uri) {
     [Buffer.from('metadata'), ids.metadata.toBuffer(), mint.toBuffer(), Buffer.from('edition')], ids.metadata);
   const bytes = mpl.getMetadataAccountDataSerializer().serialize({
     updateAuthority: umi.publicKey(authority.toBase58()), mint: umi.publicKey(mint.toBase58()),
-    name: t.name.padEnd(32, '\0'), symbol: t.symbol.padEnd(10, '\0'), uri: uri.padEnd(200, '\0'),
+    name: puff(t.name, 32), symbol: puff(t.symbol, 10), uri: puff(uri, 200),
     sellerFeeBasisPoints: 500,
     creators: umi.some([{ address: umi.publicKey(authority.toBase58()), verified: true, share: 100 }]),
     primarySaleHappened: false, isMutable: true, editionNonce: umi.some(editionBump),
@@ -184,6 +187,24 @@ class DemoCollection {
       uri, imageUrl: `${this.web()}/img/${imageFile(t)}`,
       fault: t.doc === 'malformed' ? 'document is malformed JSON' : t.doc === 'missing' ? 'document URL answers 404' : t.image === 'missing' ? 'image URL answers 404' : null,
     };
+  }
+
+  /**
+   * Rewrites an NFT's metadata account with a new name, symbol or uri (for tests of odd metadata, such
+   * as a uri that is not http). Limits are the program's: 32, 10 and 200 bytes.
+   */
+  updateMetadata(mint, { name, symbol, uri }) {
+    const key = new PublicKey(mint).toBase58();
+    const nft = [...this.owners.values()].flat().find((n) => n.mint === key);
+    if (!nft) throw new Error(`no demo NFT with mint ${key}`);
+    const next = { name: name ?? nft.name, symbol: symbol ?? nft.symbol, uri: uri ?? nft.uri };
+    for (const [field, max] of [['name', 32], ['symbol', 10], ['uri', 200]]) {
+      if (typeof next[field] !== 'string' || Buffer.byteLength(next[field]) > max) throw new Error(`${field} must be a text of at most ${max} bytes`);
+    }
+    const data = metadataAccount({ name: next.name, symbol: next.symbol, glimmet: nft.glimmet }, new PublicKey(key), next.uri);
+    this.chain.setAccount(nft.metadata, { lamports: this.chain.minimumBalance(METADATA_LEN), data, owner: ids.metadata });
+    Object.assign(nft, next);
+    return nft;
   }
 
   /** What GET /admin/collection shows. */

@@ -94,6 +94,20 @@ test('demo collection', async (t) => {
     }
   });
 
+  await t.test('admin rewrites an NFT\'s metadata within the program\'s limits', async () => {
+    const nft = nfts[3];
+    const r = await admin(node.urls, 'POST', '/admin/metadata', { mint: nft.mint, uri: 'file:///etc/passwd', name: 'Zürich Ünïcode Bird' });
+    assert.equal(r.status, 200, JSON.stringify(r.body));
+    const [md] = mpl.getMetadataAccountDataSerializer().deserialize((await getAccount(node.urls.rpc, nft.metadata)).bytes);
+    assert.equal(md.uri, 'file:///etc/passwd');
+    assert.equal(md.name, 'Zürich Ünïcode Bird');
+    assert.equal(md.symbol, nft.symbol);
+    assert.equal((await getAccount(node.urls.rpc, nft.metadata)).bytes.length, 679);
+    for (const bad of [{ mint: nft.mint, uri: 'x'.repeat(201) }, { mint: nft.mint, symbol: 'ÄÄÄÄÄÄ' }, { mint: web3.Keypair.generate().publicKey.toBase58(), uri: 'a' }]) {
+      assert.equal((await admin(node.urls, 'POST', '/admin/metadata', bad)).status, 400, JSON.stringify(bad));
+    }
+  });
+
   await t.test('getRecentBlockhash is gone, as on current nodes', async () => {
     const r = await rpc(node.urls.rpc, 'getRecentBlockhash', []);
     assert.deepEqual(r.error, { code: -32601, message: 'Method not found' });
