@@ -6,7 +6,7 @@
 
 const nacl = require('tweetnacl');
 const bs58 = require('bs58').default;
-const { Keypair, VersionedTransaction } = require('@solana/web3.js');
+const { VersionedTransaction } = require('@solana/web3.js');
 
 const METHODS = new Set(['connect', 'disconnect', 'signTransaction', 'signAllTransactions', 'signAndSendTransaction', 'signMessage']);
 
@@ -153,4 +153,4 @@ class DeepLinkWallet {
   }
 }
 
-module.exports = { DeepLinkWallet, WalletError, parseLink, seal, open, withParams, Keypair };
+module.exports = { DeepLinkWallet, WalletError, parseLink, seal, open, withParams };
