@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +54,14 @@ class LoopbackHttpServer {
     ::shutdown(_listen, SHUT_RDWR);
     ::close(_listen);
     _thread.join();
-    std::lock_guard lock(_mutex);
-    for (auto& t : _workers) t.join();
+    std::vector<std::thread> workers;
+    {
+      // Clients that keep connections alive (a process-wide HTTP client) would hold the workers forever.
+      std::lock_guard lock(_mutex);
+      for (int fd : _open) ::shutdown(fd, SHUT_RDWR);
+      workers.swap(_workers);
+    }
+    for (auto& t : workers) t.join();
   }
 
   void On(const std::string& path, Handler handler) {
@@ -73,7 +80,13 @@ class LoopbackHttpServer {
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       ++_connections;
       std::lock_guard lock(_mutex);
-      _workers.emplace_back([this, fd] { Serve(fd); });
+      _open.insert(fd);
+      _workers.emplace_back([this, fd] {
+        Serve(fd);
+        std::lock_guard done(_mutex);
+        _open.erase(fd);
+        ::close(fd);
+      });
     }
   }
   void Serve(int fd) {
@@ -84,7 +97,6 @@ class LoopbackHttpServer {
       while (headerEnd == std::string::npos) {
         ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0) {
-          ::close(fd);
           return;
         }
         buffer.append(chunk, static_cast<std::size_t>(n));
@@ -98,7 +110,6 @@ class LoopbackHttpServer {
       while (buffer.size() < headerEnd + 4 + length) {
         ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0) {
-          ::close(fd);
           return;
         }
         buffer.append(chunk, static_cast<std::size_t>(n));
@@ -118,13 +129,11 @@ class LoopbackHttpServer {
       TestResponse res = handler ? handler(req) : TestResponse{404, "not found"};
       if (res.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(res.delayMs));
       if (res.closeWithoutAnswer) {
-        ::close(fd);
         return;
       }
       std::string out = "HTTP/1.1 " + std::to_string(res.status) + " X\r\nContent-Type: " + res.contentType +
                         "\r\nContent-Length: " + std::to_string(res.body.size()) + "\r\n\r\n" + res.body;
       if (::send(fd, out.data(), out.size(), MSG_NOSIGNAL) < 0) {
-        ::close(fd);
         return;
       }
     }
@@ -138,6 +147,7 @@ class LoopbackHttpServer {
   std::mutex _mutex;
   std::map<std::string, Handler> _handlers;
   std::vector<std::thread> _workers;
+  std::set<int> _open;  // connections being served
 };
 
 }  // namespace vantry::testing

@@ -1,0 +1,117 @@
+#include "nft/VantryFileLoader.h"
+
+#include "core/AtomicFile.h"
+#include "core/HttpClient.h"
+#include "core/Log.h"
+#include "engine/ImageCodec.h"
+#include "engine/Texture.h"
+#include "nft/NftJsonCodec.h"
+
+namespace vantry {
+
+using core::Log;
+
+namespace {
+std::optional<Image> DecodeOrNone(const std::string& body, const std::string& url) {
+  auto decoded = engine::ImageCodec::Decode(core::ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+  if (!decoded) {
+    Log::Info("Image at " + url + " could not be decoded: " + decoded.Error());
+    return std::nullopt;
+  }
+  return decoded.Value();
+}
+
+template <class T>
+std::optional<T> Decode(const std::string& text);
+template <>
+std::optional<NftJson> Decode<NftJson>(const std::string& text) {
+  return NftJsonCodec::DocumentFromText(text);
+}
+template <>
+std::optional<VantryNft> Decode<VantryNft>(const std::string& text) {
+  return NftJsonCodec::FromCacheText(text);
+}
+}  // namespace
+
+core::Task<std::optional<Image>> VantryFileLoader::LoadTexture(std::string filePath) {
+  core::HttpResponse response = co_await core::HttpClient::Default().Get(filePath);
+  if (!response.Arrived()) {
+    Log::Info(response.error);
+    co_return std::nullopt;
+  }
+  co_return DecodeOrNone(response.body, filePath);
+}
+
+core::Task<std::optional<Image>> VantryFileLoader::LoadGif(std::string filePath) {
+  core::HttpResponse response = co_await core::HttpClient::Default().Get(filePath);
+  if (!response.Arrived()) {
+    Log::Info(response.error);
+    co_return std::nullopt;
+  }
+  co_return GetTextureFromGifByteStream(
+      core::ByteView(reinterpret_cast<const std::uint8_t*>(response.body.data()), response.body.size()));
+}
+
+std::optional<Image> VantryFileLoader::GetTextureFromGifByteStream(core::ByteView bytes) {
+  auto frame = engine::ImageCodec::DecodeGifFirstFrame(bytes, [](const std::string& comment) { Log::Info(comment); });
+  if (!frame) return std::nullopt;
+  return frame.Value();
+}
+
+template <class T>
+core::Task<core::Result<std::optional<T>>> VantryFileLoader::LoadJson(std::string path) {
+  core::HttpResponse response = co_await core::HttpClient::Default().Get(path);
+  if (!response.Arrived()) co_return core::Fail(response.error);
+  if (!response.Succeeded()) co_return core::Fail("HTTP " + std::to_string(response.status) + " from " + path);
+  co_return Decode<T>(response.body);
+}
+
+template <class T>
+core::Task<core::Result<std::optional<T>>> VantryFileLoader::LoadFile(std::string path, std::string /*optionalName*/) {
+  if constexpr (std::is_same_v<T, Image>) {
+    if (path.find("gif") != std::string::npos) co_return co_await LoadGif(std::move(path));
+    co_return co_await LoadTexture(std::move(path));
+  } else {
+    co_return co_await LoadJson<T>(std::move(path));
+  }
+}
+
+template <class T>
+std::optional<T> VantryFileLoader::LoadFileFromLocalPath(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  auto bytes = core::ReadWholeFile(path);
+  if (!bytes) return std::nullopt;
+  if constexpr (std::is_same_v<T, Image>) {
+    auto decoded =
+        engine::ImageCodec::Decode(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    if (!decoded) return std::nullopt;
+    return decoded.Value();
+  } else {
+    return Decode<T>(*bytes);
+  }
+}
+
+template <class T>
+core::Status VantryFileLoader::SaveToPersistenDataPath(const std::filesystem::path& path, const T& data) {
+  if constexpr (std::is_same_v<T, Image>) {
+    if (!data) return core::Fail("no image to save");
+    auto png = engine::ImageCodec::EncodePng(*data);
+    if (!png) return core::Fail(png.Error());
+    return core::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+  } else {
+    return core::WriteFileAtomically(path, NftJsonCodec::ToCacheText(data));
+  }
+}
+
+// The kinds of file the game loads.
+template core::Task<core::Result<std::optional<Image>>> VantryFileLoader::LoadFile<Image>(std::string, std::string);
+template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::LoadFile<NftJson>(std::string, std::string);
+template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::LoadJson<NftJson>(std::string);
+template std::optional<Image> VantryFileLoader::LoadFileFromLocalPath<Image>(const std::filesystem::path&);
+template std::optional<VantryNft> VantryFileLoader::LoadFileFromLocalPath<VantryNft>(const std::filesystem::path&);
+template core::Status VantryFileLoader::SaveToPersistenDataPath<Image>(const std::filesystem::path&, const Image&);
+template core::Status VantryFileLoader::SaveToPersistenDataPath<VantryNft>(const std::filesystem::path&,
+                                                                           const VantryNft&);
+
+}  // namespace vantry

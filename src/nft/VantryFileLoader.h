@@ -1,0 +1,49 @@
+#pragma once
+// VantryFileLoader: fetches an NFT's off-chain document and image over HTTP(S), decodes GIF first frames,
+// and reads and writes the cached copies in the persistent data folder. Stateless; main thread only.
+//
+// Kinds of file (the T of the operations): Image (an engine texture), NftJson (the off-chain document,
+// keys matched without regard to case) and VantryNft (the cache file's record).
+//
+// Outcomes of a download: an image download fails only on a connection error (logged at info level) and
+// then yields none; an HTTP error status is an answer whose body is decoded like any other (and so usually
+// yields none). A document download fails (an error value) on an HTTP error status or a network failure,
+// and yields none when the body is not a JSON object.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Bytes.h"
+#include "core/Result.h"
+#include "core/Task.h"
+
+namespace vantry {
+
+namespace engine {
+class Texture;
+}
+
+using Image = std::shared_ptr<engine::Texture>;
+
+class VantryFileLoader {
+ public:
+  // The file at URL `path` as a T. An Image whose URL contains "gif" anywhere (case-sensitive) is read as
+  // a GIF. `optionalName` is ignored.
+  template <class T>
+  static core::Task<core::Result<std::optional<T>>> LoadFile(std::string path, std::string optionalName = {});
+  static core::Task<std::optional<Image>> LoadTexture(std::string filePath);
+  static core::Task<std::optional<Image>> LoadGif(std::string filePath);
+  static std::optional<Image> GetTextureFromGifByteStream(core::ByteView bytes);
+  template <class T>
+  static core::Task<core::Result<std::optional<T>>> LoadJson(std::string path);
+  // The local file as a T; none when it is missing or does not decode.
+  template <class T>
+  static std::optional<T> LoadFileFromLocalPath(const std::filesystem::path& path);
+  // Writes `data` to the full path `path` (PNG for images), replacing a file that is there.
+  template <class T>
+  static core::Status SaveToPersistenDataPath(const std::filesystem::path& path, const T& data);
+};
+
+}  // namespace vantry
