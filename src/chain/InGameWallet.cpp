@@ -1,0 +1,43 @@
+#include "chain/InGameWallet.h"
+
+#include "chain/MnemonicKeypair.h"
+
+namespace vantry::chain {
+
+InGameWallet::InGameWallet(std::shared_ptr<RpcClient> rpc, Cluster cluster, std::filesystem::path keystoreFile,
+                           KeystoreCost cost)
+    : WalletBase(std::move(rpc), cluster), _file(std::move(keystoreFile)), _cost(cost) {}
+
+core::Result<WalletAccount> InGameWallet::Unlock(const KeystoreContents& contents) {
+  auto keypair = KeypairFromMnemonic(contents.mnemonic, contents.path);
+  if (!keypair) return core::Fail(keypair.Error());
+  _keypair = std::move(keypair).Value();
+  _account = WalletAccount{_keypair->PublicKey()};
+  return *_account;
+}
+
+core::Task<core::Result<std::optional<WalletAccount>>> InGameWallet::Login(std::string password) {
+  if (!Keystore::Exists(_file)) co_return std::optional<WalletAccount>();
+  auto contents = Keystore::Load(_file, password);
+  if (!contents) co_return core::Fail("The wallet could not be opened: " + contents.Error());
+  auto account = Unlock(contents.Value());
+  if (!account) co_return core::Fail(account.Error());
+  co_return std::optional<WalletAccount>(account.Value());
+}
+
+core::Task<core::Result<WalletAccount>> InGameWallet::CreateAccount(std::string password) {
+  auto path = DerivationPath::Parse(DerivationPath::SolanaDefault);
+  if (!path) co_return core::Fail(path.Error());
+  KeystoreContents contents{Mnemonic::Generate(), path.Value()};
+  if (auto created = Keystore::Create(_file, contents, password, _cost); !created)
+    co_return core::Fail("The wallet could not be created: " + created.Error());
+  co_return Unlock(contents);
+}
+
+core::Task<core::Result<Transaction>> InGameWallet::SignTransaction(Transaction transaction) {
+  if (!_keypair) co_return core::Fail("no account is logged in");
+  if (auto signedOk = transaction.Sign(*_keypair); !signedOk) co_return core::Fail(signedOk.Error());
+  co_return transaction;
+}
+
+}  // namespace vantry::chain

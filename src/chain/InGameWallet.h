@@ -1,0 +1,37 @@
+#pragma once
+// InGameWallet: the in-app wallet for the development network. Its key comes from a recovery phrase kept
+// in a keystore file in the data folder, encrypted under the player's password (empty by default); it
+// signs locally. The phrase and key never leave the process and are never logged.
+
+#include <filesystem>
+#include <optional>
+
+#include "chain/Keypair.h"
+#include "chain/Keystore.h"
+#include "chain/WalletBase.h"
+
+namespace vantry::chain {
+
+class InGameWallet final : public WalletBase {
+ public:
+  InGameWallet(std::shared_ptr<RpcClient> rpc, Cluster cluster, std::filesystem::path keystoreFile,
+               KeystoreCost cost = {});
+
+  std::string KindName() const override { return "InGameWallet"; }
+  // None when no keystore exists; fails (and leaves the file untouched) when it does not open.
+  core::Task<core::Result<std::optional<WalletAccount>>> Login(std::string password) override;
+  // A new 12-word phrase from the system's secure generator, stored under `password`. Refuses to replace
+  // an existing keystore.
+  core::Task<core::Result<WalletAccount>> CreateAccount(std::string password) override;
+  core::Task<core::Result<Transaction>> SignTransaction(Transaction transaction) override;
+
+  const std::filesystem::path& KeystoreFile() const { return _file; }
+
+ private:
+  core::Result<WalletAccount> Unlock(const KeystoreContents& contents);
+  std::filesystem::path _file;
+  KeystoreCost _cost;
+  std::optional<Keypair> _keypair;
+};
+
+}  // namespace vantry::chain

@@ -1,0 +1,31 @@
+#include "chain/WalletBase.h"
+
+namespace vantry::chain {
+
+core::Status WalletBase::OpenInWalletBrowser(const std::string& /*url*/) {
+  return core::Fail(KindName() + " has no browser of its own");
+}
+
+core::Task<core::Result<Signature>> WalletBase::SignAndSendTransaction(Transaction transaction, SendOptions options) {
+  auto signedTx = co_await SignTransaction(std::move(transaction));
+  if (!signedTx) co_return core::Fail(signedTx.Error());
+  auto sent = co_await _rpc->SendTransaction(signedTx.Value(), options);
+  if (!sent) co_return core::Fail(sent.reason);
+  co_return *sent.result;
+}
+
+core::Task<core::Result<double>> WalletBase::GetBalance() {
+  if (!_account) co_return core::Fail("no account is logged in");
+  auto balance = co_await _rpc->GetBalance(_account->PublicKey);
+  if (!balance) co_return core::Fail(balance.reason);
+  co_return static_cast<double>(balance.result->value.value) / 1e9;
+}
+
+core::Task<core::Result<Signature>> WalletBase::RequestAirdrop(Lamports amount) {
+  if (!_account) co_return core::Fail("no account is logged in");
+  auto airdrop = co_await _rpc->RequestAirdrop(_account->PublicKey, amount);
+  if (!airdrop) co_return core::Fail(airdrop.reason);
+  co_return *airdrop.result;
+}
+
+}  // namespace vantry::chain
