@@ -1,6 +1,7 @@
 #include "cli/CliCommand.h"
 
 #include "cli/ChainCommands.h"
+#include "cli/GemFarmCommands.h"
 
 namespace vantry::cli {
 
@@ -24,6 +25,9 @@ const CliCommand Table[] = {
      "secret peer-public nonce plaintext", 0, RunBoxSeal},
     {"box-open", "box-open --secret HEX --peer-public KEY --nonce B58 --data B58",
      "secret peer-public nonce data", 0, RunBoxOpen},
+    {"gemfarm-instruction", "gemfarm-instruction NAME --accounts JSON [--args JSON] --program KEY",
+     "accounts args program", 1, RunGemFarmInstruction},
+    {"gemfarm-decode", "gemfarm-decode farm|farmer|authorization-proof --base64 DATA", "base64", 1, RunGemFarmDecode},
 };
 
 }  // namespace
