@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "app/GameplayScene.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
 #include "engine/Application.h"
@@ -27,19 +28,6 @@ void MakeWorld(Scene& scene) {
   c.backgroundColor = {0.36f, 0.74f, 0.93f, 1};
 }
 
-// The start panel: a title and a button that raises a notice, until the game's screens take its place.
-void MakeStartPanel(Scene& scene, GameObject& canvas) {
-  GameObject& panel = Panel(scene, &canvas, "StartPanel", {0, 0}, {620, 560});
-  Label(scene, &panel, "TitleText", "Vantry", {0, 190}, {560, 110}, 72).bold = true;
-  Label(scene, &panel, "SubtitleText", "Fly your NFT through the pipes", {0, 100}, {560, 60}, 28);
-  Button& notify = TextButton(scene, &panel, "ShowNoticeButton", "Show a notice", {0, -40});
-  notify.AddListener([] {
-    ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(ShowBlimpMessage("Hello from the game!"));
-  });
-  Button& quit = TextButton(scene, &panel, "QuitButton", "Quit", {0, -170});
-  quit.AddListener([] { engine::Application::Quit(); });
-}
-
 BlimpSystem& MakeNotices(Scene& scene, GameObject& canvas, GameObject*& root) {
   GameObject& system = scene.CreateObject("BlimpSystem", &canvas);
   root = &scene.CreateObject("BlimpRoot", &system);
@@ -54,7 +42,7 @@ BlimpSystem& MakeNotices(Scene& scene, GameObject& canvas, GameObject*& root) {
 
 }  // namespace
 
-SceneHandles BuildGameScene(Scene& scene, const Settings& /*settings*/) {
+SceneHandles BuildGameScene(Scene& scene, const Settings& settings) {
   ServiceFactory::Instance().SetScene(&scene);
   SceneHandles handles;
   scene.BeginBatch();
@@ -63,7 +51,7 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& /*settings*/) {
   GameObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();
   handles.canvas = &canvas;
-  MakeStartPanel(scene, canvas);
+  BuildGameplay(scene, canvas, settings, handles);
   handles.blimps = &MakeNotices(scene, canvas, handles.blimpRoot);
   scene.EndBatch();
   return handles;

@@ -40,6 +40,7 @@ const std::map<std::string, std::string>& ValueFlags() {
   static const std::map<std::string, std::string> flags = {
       {"--data-dir", "data-dir"}, {"--window", "window"}, {"--rpc", "rpc"}, {"--ws", "ws"},
       {"--cluster", "cluster"},   {"--font", "font"},     {"--assets", "assets"},
+      {"--seed", "seed"},
       {"--open-url-command", "open-url-command"}, {"--deep-link-socket", "deep-link-socket"},
   };
   return flags;
@@ -64,6 +65,8 @@ std::string Settings::Usage() {
          "  --cluster NAME         devnet, mainnet-beta, testnet or custom\n"
          "  --open-url-command C   program that opens web pages and wallet links (default xdg-open)\n"
          "  --font FILE            TrueType font for all text\n"
+         "  --autopilot            the game flies itself through the gaps (demos, benchmarks)\n"
+         "  --seed N               random seed of the course (0..4294967295), for repeatable runs\n"
          "  --set KEY=VALUE        any other setting\n";
 }
 
@@ -78,6 +81,8 @@ core::Result<Settings> Settings::Load(int argc, const char* const* argv) {
       headless = true;
     } else if (arg == "--automation") {
       automation = true;
+    } else if (arg == "--autopilot") {
+      cli["autopilot"] = "true";
     } else if (arg == "--set") {
       if (i + 1 >= argc) return core::Fail("--set needs KEY=VALUE");
       std::string kv = argv[++i];

@@ -15,6 +15,7 @@ MixerAudio::MixerAudio(std::string folder) : _folder(std::move(folder)) {
     return;
   }
   _open = true;
+  Mix_ReserveChannels(1);  // channel 0 is the music loop's; effects take the others
 }
 
 MixerAudio::~MixerAudio() {
@@ -23,17 +24,32 @@ MixerAudio::~MixerAudio() {
   if (_open) Mix_CloseAudio();
 }
 
-void MixerAudio::Play(const std::string& clip, float volume) {
-  if (!_open) return;
+Mix_Chunk* MixerAudio::Chunk(const std::string& clip) {
   auto it = _chunks.find(clip);
   if (it == _chunks.end()) {
     Mix_Chunk* chunk = Mix_LoadWAV((_folder + "/" + clip + ".wav").c_str());
     if (!chunk) core::Log::Warning("Sound " + clip + " could not be loaded: " + Mix_GetError());
     it = _chunks.emplace(clip, chunk).first;
   }
-  if (!it->second) return;
-  Mix_VolumeChunk(it->second, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-  Mix_PlayChannel(-1, it->second, 0);
+  return it->second;
+}
+
+void MixerAudio::Play(const std::string& clip, float volume) {
+  if (!_open) return;
+  Mix_Chunk* chunk = Chunk(clip);
+  if (!chunk) return;
+  Mix_VolumeChunk(chunk, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  Mix_PlayChannel(-1, chunk, 0);
+}
+
+void MixerAudio::PlayLoop(const std::string& clip, float volume) {
+  _looping = clip;
+  if (!_open) return;
+  Mix_Chunk* chunk = Chunk(clip);
+  if (!chunk) return;
+  Mix_HaltChannel(0);
+  Mix_VolumeChunk(chunk, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  Mix_PlayChannel(0, chunk, -1);
 }
 
 }  // namespace vantry::engine

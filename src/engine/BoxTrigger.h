@@ -6,8 +6,9 @@
 //
 // Order of reporting when a contact begins (once; a lasting contact is not reported again):
 // first every component of the object on the moving-body side gets OnTriggerEnter2D(other trigger), then
-// every component of the other side's object. When both or neither side moves, the trigger created
-// first reports first.
+// every component of the other side's object, each side's components in the order they were added. When
+// both or neither side moves, the trigger created first reports first. Contacts that begin in the same
+// frame are reported pair by pair, in the creation order of their triggers.
 
 #include "engine/Component.h"
 #include "engine/Geometry.h"

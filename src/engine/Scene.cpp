@@ -282,6 +282,10 @@ void Scene::StopRoutinesOf(const Component& owner) {
   for (RoutineId id : ids) StopRoutine(id);
 }
 
+bool Scene::IsRoutineRunning(RoutineId id) const {
+  return id != 0 && std::any_of(_routines.begin(), _routines.end(), [id](auto& r) { return r->id == id; });
+}
+
 std::size_t Scene::RoutineCount() const { return _routines.size(); }
 
 void Scene::FlushStoppedRoutines() {

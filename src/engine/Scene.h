@@ -61,6 +61,8 @@ class Scene {
   RoutineId StartRoutine(Component& owner, Routine routine);
   void StopRoutine(RoutineId id);
   void StopRoutinesOf(const Component& owner);
+  // True while the routine `id` has neither finished nor been stopped.
+  bool IsRoutineRunning(RoutineId id) const;
   std::size_t RoutineCount() const;
 
   // Runs `fn` at the end of this frame (after destruction), e.g. to release frame-scoped resources.

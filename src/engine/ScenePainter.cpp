@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/ParticleEmitter.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -70,6 +71,10 @@ void PaintWidget(Widget& w, const CanvasFit& fit, Renderer& renderer) {
     }
   } else if (auto* text = dynamic_cast<Text*>(&w)) {
     int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->fontSize) * fit.scale)));
+    if (text->shadowOffset.x != 0 || text->shadowOffset.y != 0) {
+      Box shadow{{box.center.x + text->shadowOffset.x * fit.scale, box.center.y - text->shadowOffset.y * fit.scale}, box.size};
+      renderer.DrawText(text->text, px, text->bold, WithAlpha(text->shadowColor, alpha), shadow, text->align);
+    }
     renderer.DrawText(text->text, px, text->bold, WithAlpha(text->color, alpha), box, text->align);
   } else if (auto* slider = dynamic_cast<Slider*>(&w)) {
     renderer.FillRect(box, WithAlpha(slider->color, alpha));
@@ -94,23 +99,45 @@ void ScenePainter::Paint(Scene& scene, Renderer& renderer) {
   Camera* camera = Camera::Main();
   renderer.Clear(camera ? camera->backgroundColor : Color{0, 0, 0, 1});
   if (camera && camera->orthographicSize > 0) {
-    std::vector<SpriteRenderer*> sprites;
+    // Sprites and particle emitters share one order; ties keep creation order.
+    struct Drawable {
+      int order;
+      SpriteRenderer* sprite;
+      ParticleEmitter* particles;
+    };
+    std::vector<Drawable> drawables;
     for (auto& o : scene.Objects()) {
       if (o->Destroyed() || !o->ActiveInHierarchy()) continue;
-      for (auto& c : o->Components())
-        if (auto* s = dynamic_cast<SpriteRenderer*>(c.get()); s && s->enabled && s->texture) sprites.push_back(s);
+      for (auto& c : o->Components()) {
+        if (auto* s = dynamic_cast<SpriteRenderer*>(c.get()); s && s->enabled && s->texture)
+          drawables.push_back({s->sortingOrder, s, nullptr});
+        else if (auto* e = dynamic_cast<ParticleEmitter*>(c.get()); e && !e->Particles().empty())
+          drawables.push_back({e->sortingOrder, nullptr, e});
+      }
     }
-    std::stable_sort(sprites.begin(), sprites.end(),
-                     [](SpriteRenderer* a, SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(drawables.begin(), drawables.end(),
+                     [](const Drawable& a, const Drawable& b) { return a.order < b.order; });
     float unit = height / (2 * camera->orthographicSize);
     Vec2 eye = camera->Object().WorldPosition();
-    for (SpriteRenderer* s : sprites) {
-      Vec2 p = s->Object().WorldPosition();
-      Vec2 scale = s->Object().WorldScale();
-      Vec2 size = s->WorldSize();
-      Box dst{{width / 2 + (p.x - eye.x) * unit, height / 2 - (p.y - eye.y) * unit},
-              {std::fabs(size.x * scale.x) * unit, std::fabs(size.y * scale.y) * unit}};
-      renderer.DrawTexture(s->texture, dst, -s->Object().WorldRotation(), s->color, s->flipX != (scale.x < 0));
+    auto toScreen = [&](Vec2 p) { return Vec2{width / 2 + (p.x - eye.x) * unit, height / 2 - (p.y - eye.y) * unit}; };
+    for (const Drawable& d : drawables) {
+      if (SpriteRenderer* s = d.sprite) {
+        Vec2 scale = s->Object().WorldScale();
+        Vec2 size = s->WorldSize();
+        Box dst{toScreen(s->Object().WorldPosition()),
+                {std::fabs(size.x * scale.x) * unit, std::fabs(size.y * scale.y) * unit}};
+        renderer.DrawTexture(s->texture, dst, -s->Object().WorldRotation(), s->color, s->flipX != (scale.x < 0));
+        continue;
+      }
+      for (const auto& p : d.particles->Particles()) {
+        float side = d.particles->SizeOf(p) * unit;
+        Box dst{toScreen(p.position), {side, side}};
+        Color c = WithAlpha(p.color, d.particles->AlphaOf(p));
+        if (d.particles->texture)
+          renderer.DrawTexture(d.particles->texture, dst, 0, c);
+        else
+          renderer.FillRect(dst, c);
+      }
     }
   }
   for (Canvas* canvas : ActiveCanvases(scene)) {

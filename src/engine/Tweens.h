@@ -20,6 +20,10 @@ class Tweens {
   static void Alpha(CanvasGroup& group, float to, float seconds, Done done = {});
   // Scales the object that carries `anchor`.
   static void Scale(Component& anchor, Vec2 to, float seconds, Done done = {});
+  // Animates any float of `anchor` from `from` to `to`, handing each value to `apply`. Unlike Alpha and
+  // Scale it does not end earlier tweens of `anchor`, so every waiter on a completion is answered.
+  static void Float(Component& anchor, float from, float to, float seconds, std::function<void(float)> apply,
+                    Done done = {});
   // Ends the tweens of `target` where they stand, without their completions.
   static void Kill(const Component& target);
   static void Step(float dt);

@@ -55,6 +55,8 @@ class Text : public Widget {
   int fontSize = 28;  // canvas units
   TextAlign align = TextAlign::Center;
   bool bold = false;
+  Vec2 shadowOffset;                  // canvas units (y up); zero: no drop shadow
+  Color shadowColor{0, 0, 0, 0.6f};
 };
 
 // A pressable widget: needs an Image (or any Widget) on the same object to be hit by the pointer.

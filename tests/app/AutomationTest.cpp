@@ -66,13 +66,13 @@ TEST_F(AutomationTest, PausedGameKeepsItsNotices) {
 }
 
 TEST_F(AutomationTest, ClickPressesButtonsByNameOrPathAndReportsWhatIsWrong) {
-  auto ok = game->Send({{"cmd", "click"}, {"name", "StartPanel/ShowNoticeButton"}});
+  auto ok = game->Send({{"cmd", "click"}, {"name", "StartScreen/StartGameButton"}});
   EXPECT_TRUE(ok["ok"]) << ok;
-  EXPECT_TRUE(game->Send({{"cmd", "wait"}, {"until", {{"notice", "Hello"}}}, {"timeout", 5}})["ok"]);
+  EXPECT_TRUE(game->Send({{"cmd", "wait"}, {"until", {{"active", "WaitingScreen"}}}, {"timeout", 5}})["ok"]);
   struct Case {
     std::string name, errorPart;
   };
-  for (const Case& c : {Case{"NoSuchThing", "no object named"}, Case{"TitleText", "has no button"}}) {
+  for (const Case& c : {Case{"NoSuchThing", "no object named"}, Case{"GetReadyText", "has no button"}}) {
     auto answer = game->Send({{"cmd", "click"}, {"name", c.name}});
     EXPECT_FALSE(answer["ok"]) << c.name;
     EXPECT_NE(answer["error"].get<std::string>().find(c.errorPart), std::string::npos) << answer;
@@ -85,11 +85,11 @@ TEST_F(AutomationTest, DumpDescribesNamedObjectsAndScreenshotWritesAPng) {
   auto dump = game->Send({{"cmd", "dump"}});
   bool sawButton = false;
   for (auto& o : dump["objects"])
-    if (o["name"] == "ShowNoticeButton") {
+    if (o["name"] == "StartGameButton") {
       sawButton = true;
       EXPECT_TRUE(o["active"]);
       EXPECT_TRUE(o["interactable"]);
-      EXPECT_FALSE(o["image"]);
+      EXPECT_TRUE(o["image"]);
     }
   EXPECT_TRUE(sawButton);
   auto path = dataDir / "shot.png";

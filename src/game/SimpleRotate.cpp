@@ -1,0 +1,9 @@
+#include "game/SimpleRotate.h"
+
+#include "engine/GameObject.h"
+
+namespace vantry {
+
+void SimpleRotate::Update() { Object().transform.localRotation += speed; }
+
+}  // namespace vantry

@@ -1,0 +1,11 @@
+#include "game/WaitingScreen.h"
+
+#include "game/GameMode.h"
+
+namespace vantry {
+
+void WaitingScreen::OnEnable() {
+  if (gameMode) gameMode->StartRoutine(gameMode->StartGameRoutine(timeToWait));
+}
+
+}  // namespace vantry
