@@ -1,0 +1,127 @@
+#pragma once
+// RpcClient: the JSON-RPC 2.0 client of one Solana node, over the core HTTP client. Each call sends one
+// request (the recent-blockhash request may send two or three in sequence), and its task yields a
+// RequestResult: a failure (network, HTTP status, the node's error, an answer of the wrong shape) is a
+// value with a reason, never an exception.
+//
+// Thread: main thread only; tasks resume on the main thread, from the HTTP client's per-frame poll.
+// @warning The client (and the HTTP client it uses) must outlive every call it started.
+//
+// Sections: accounts · blockhashes and fees · transactions · the node.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "chain/Commitment.h"
+#include "chain/Message.h"
+#include "chain/RequestResult.h"
+#include "chain/RpcRecords.h"
+#include "chain/Signature.h"
+#include "chain/TokenAccountInfo.h"
+#include "chain/Transaction.h"
+#include "core/HttpClient.h"
+#include "core/Task.h"
+
+namespace vantry::chain {
+
+struct RpcAnswer;
+
+struct RpcSettings {
+  // Whole exchange of one request, seconds; 0: the HTTP client's default.
+  double timeoutSeconds = 30;
+};
+
+class RpcClient {
+ public:
+  template <class T>
+  using Call = core::Task<RequestResult<T>>;
+
+  // `url`: the node's JSON-RPC address (http or https).
+  explicit RpcClient(std::string url, core::HttpClient& http = core::HttpClient::Default(), RpcSettings settings = {});
+  RpcClient(const RpcClient&) = delete;
+  RpcClient& operator=(const RpcClient&) = delete;
+
+  // The node address, for logs.
+  const std::string& NodeAddress() const { return _url; }
+
+  // ---- accounts ---------------------------------------------------------------------------------------
+
+  // getAccountInfo with base64 data. A missing account is a success whose value is none.
+  Call<AccountInfoResponse> GetAccountInfo(PublicKey account, Commitment commitment = Commitment::Finalized);
+  // getMultipleAccounts (at most 100 keys, the node's limit), base64; none where no account exists.
+  Call<ResponseValue<std::vector<std::optional<AccountInfo>>>> GetMultipleAccounts(
+      std::vector<PublicKey> accounts, Commitment commitment = Commitment::Finalized);
+  // getTokenAccountsByOwner filtered by token program, jsonParsed.
+  Call<ResponseValue<std::vector<TokenAccount>>> GetTokenAccountsByOwner(PublicKey owner, PublicKey tokenProgram,
+                                                                         Commitment commitment = Commitment::Finalized);
+  // getProgramAccounts with base64 data; every filter must match.
+  Call<std::vector<ProgramAccount>> GetProgramAccounts(PublicKey program, std::vector<AccountFilter> filters,
+                                                       Commitment commitment = Commitment::Finalized);
+  // getBalance, lamports.
+  Call<ResponseValue<Lamports>> GetBalance(PublicKey account, Commitment commitment = Commitment::Finalized);
+  // getMinimumBalanceForRentExemption: lamports an account of `dataLength` bytes needs to be rent-exempt.
+  Call<Lamports> GetMinimumBalanceForRentExemption(std::uint64_t dataLength,
+                                                   Commitment commitment = Commitment::Finalized);
+
+  // ---- blockhashes and fees -------------------------------------------------------------------------------
+
+  // A recent blockhash and the fee per signature. Asks getRecentBlockhash first; a node that has removed
+  // it (-32601) is asked getLatestBlockhash and getFeeForMessage instead (5000 lamports when it cannot
+  // price the message), and the client remembers which the node supports. The same shape either way.
+  Call<ResponseValue<RecentBlockhash>> GetRecentBlockhash(Commitment commitment = Commitment::Finalized);
+  Call<ResponseValue<LatestBlockhash>> GetLatestBlockhash(Commitment commitment = Commitment::Finalized);
+  // getFeeForMessage: lamports the node would charge for the message; none when it cannot say.
+  Call<ResponseValue<std::optional<Lamports>>> GetFeeForMessage(core::Bytes messageBytes,
+                                                                Commitment commitment = Commitment::Finalized);
+  Call<ResponseValue<bool>> IsBlockhashValid(Blockhash blockhash, Commitment commitment = Commitment::Finalized);
+
+  // ---- transactions ---------------------------------------------------------------------------------------
+
+  // sendTransaction of signed wire bytes, base64. Success means the node accepted it, not that it
+  // landed: follow the signature with GetSignatureStatuses. A failed preflight is error -32002 whose
+  // data (RpcResponseParser::SimulationData) holds the simulation's error and logs.
+  Call<Signature> SendTransaction(core::Bytes wire, SendOptions options = {});
+  // The same for a fully signed transaction (fails before sending when it cannot be serialized).
+  Call<Signature> SendTransaction(const Transaction& transaction, SendOptions options = {});
+  // simulateTransaction of wire bytes, base64, without signature verification.
+  Call<ResponseValue<SimulationResult>> SimulateTransaction(core::Bytes wire,
+                                                            Commitment commitment = Commitment::Finalized);
+  // getSignatureStatuses (at most 256 signatures); none where the node does not know the signature.
+  Call<ResponseValue<std::vector<std::optional<SignatureStatus>>>> GetSignatureStatuses(
+      std::vector<Signature> signatures, bool searchTransactionHistory = true);
+  // requestAirdrop (development and test clusters): the airdrop transaction's signature.
+  Call<Signature> RequestAirdrop(PublicKey account, Lamports amount, Commitment commitment = Commitment::Finalized);
+
+  // ---- the node -------------------------------------------------------------------------------------------
+
+  // getHealth: "ok" when healthy (an unhealthy node answers error -32005).
+  Call<std::string> GetHealth();
+  Call<NodeVersion> GetVersion();
+
+  // Which recent-blockhash method the node is known to answer (learnt from the first request).
+  enum class BlockhashSource { Unknown, RecentBlockhash, LatestBlockhash };
+  BlockhashSource KnownBlockhashSource() const { return _blockhashSource; }
+
+ private:
+  // One request and its raw answer.
+  struct Exchange {
+    std::uint64_t id = 0;
+    std::string request;
+    core::HttpResponse response;
+  };
+  core::Task<Exchange> Send(std::string method, std::string paramsJson);
+  // Sends one request and parses its answer with `parse`. Defined (and instantiated) in the source only.
+  template <class T>
+  Call<T> Request(std::string method, std::string paramsJson, RequestResult<T> (*parse)(const RpcAnswer&));
+  Call<ResponseValue<RecentBlockhash>> RecentBlockhashFromLatest(Commitment commitment);
+
+  std::string _url;
+  core::HttpClient& _http;
+  RpcSettings _settings;
+  std::uint64_t _nextId = 1;
+  BlockhashSource _blockhashSource = BlockhashSource::Unknown;
+};
+
+}  // namespace vantry::chain
