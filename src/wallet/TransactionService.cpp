@@ -1,0 +1,132 @@
+#include "wallet/TransactionService.h"
+
+#include "chain/SystemProgram.h"
+#include "core/Log.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/Messages.h"
+#include "services/ServiceFactory.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+
+using core::Log;
+
+const char* TransactionService::Name(TransactionResult level) {
+  switch (level) {
+    case TransactionResult::processed: return "processed";
+    case TransactionResult::confirmed: return "confirmed";
+    case TransactionResult::finalized: return "finalized";
+  }
+  return "finalized";
+}
+
+void TransactionService::Awake() { ServiceFactory::Instance().RegisterSingleton<TransactionService>(this); }
+
+void TransactionService::Notice(const std::string& text) {
+  ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(ShowBlimpMessage(text));
+}
+
+void TransactionService::CheckSignatureStatus(const std::string& signature, std::function<void()> onSignatureFinalized,
+                                              TransactionResult transactionResult) {
+  if (signature.empty()) {
+    Notice("Signature was empty: " + signature + ".");
+    return;
+  }
+  StartRoutine(CheckSignatureStatusRoutine(signature, std::move(onSignatureFinalized), transactionResult));
+}
+
+engine::Routine TransactionService::CheckSignatureStatusRoutine(std::string signature,
+                                                                std::function<void()> onSignatureFinalized,
+                                                                TransactionResult transactionResult) {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  chain::WalletBase* wallet = holder ? holder->BaseWallet : nullptr;
+  const std::string target = Name(transactionResult);
+  bool transactionFinalized = false;
+  int counter = 0;
+  const std::optional<chain::Signature> parsed = chain::Signature::FromBase58(signature);
+  while (!transactionFinalized && counter < MaxTries) {
+    ++counter;
+    std::optional<chain::RequestResult<chain::ResponseValue<std::vector<std::optional<chain::SignatureStatus>>>>> response;
+    if (wallet && parsed) {
+      std::vector<chain::Signature> signatures{*parsed};
+      auto request = wallet->ActiveRpcClient().GetSignatureStatuses(std::move(signatures), true);
+      response = co_await request;
+    }
+    if (!response || !*response) {
+      Notice("There is no transaction for Signature: " + signature + ".");
+    } else {
+      for (const auto& entry : response->result->value) {
+        if (!entry) {
+          Notice("Signature is not yet processed. Try: " + std::to_string(counter) + ". Retry in 2 seconds.");
+        } else if (entry->Failed()) {
+          // A transaction that landed with an error is not a success: say so, stop, and skip the callback.
+          Notice("Transaction failed: " + entry->err);
+          Log::Warning("Transaction " + signature + " failed: " + entry->err);
+          co_return;
+        } else if (entry->confirmationStatus == target || entry->confirmationStatus == "finalized") {
+          Notice("Transaction finalized");
+          transactionFinalized = true;
+          if (onSignatureFinalized) onSignatureFinalized();
+        } else {
+          std::string confirmations = entry->confirmations ? std::to_string(*entry->confirmations) : std::string();
+          Notice("Signature result " + confirmations + "/31 status: " + entry->confirmationStatus + " target: " + target);
+        }
+      }
+    }
+    co_await engine::WaitSeconds{SecondsBetweenTries};
+  }
+  if (!transactionFinalized)
+    Notice("Tried " + std::to_string(counter) + " times. The transaction probably failed :( ");
+}
+
+void TransactionService::TransferSolanaToPubkey(const std::string& toPublicKey) {
+  core::StartDetached(Transfer(toPublicKey));
+}
+
+core::Task<void> TransactionService::Transfer(std::string toPublicKey) {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  chain::WalletBase* wallet = holder ? holder->BaseWallet : nullptr;
+  if (!wallet) {
+    Log::Warning("No wallet is logged in; nothing is sent");
+    co_return;
+  }
+  auto blockHash = co_await wallet->ActiveRpcClient().GetRecentBlockhash(chain::Commitment::Finalized);
+  if (!blockHash) {
+    Notice("Block hash null. Connected to internet?");
+    co_return;
+  }
+  auto transaction = CreateUnsignedTransferSolTransaction(toPublicKey, blockHash.result->value);
+  if (!transaction) co_return;
+  auto signature = co_await wallet->SignAndSendTransaction(std::move(*transaction));
+  if (!signature) {
+    Log::Warning("The transfer could not be sent: " + signature.Error());
+    co_return;
+  }
+  if (!_balanceChanged)
+    _balanceChanged = [] { ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(SolBalanceChangedMessage{}); };
+  CheckSignatureStatus(signature.Value().ToBase58(), _balanceChanged, TransactionResult::finalized);
+}
+
+std::optional<chain::Transaction> TransactionService::CreateUnsignedTransferSolTransaction(
+    const std::string& toPublicKey, const chain::RecentBlockhash& blockHash) {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  std::string from;
+  if (!holder || !holder->TryGetPhantomPublicKey(from)) return std::nullopt;
+  auto sender = chain::PublicKey::FromBase58(from);
+  auto receiver = chain::PublicKey::FromBase58(toPublicKey);
+  if (!sender || !receiver) {
+    Log::Warning("Not a public key: " + toPublicKey);
+    return std::nullopt;
+  }
+  std::vector<chain::TransactionInstruction> instructions{
+      chain::SystemProgram::Transfer(*sender, *receiver, chain::Lamports(TransferLamports))};
+  auto transaction = chain::Transaction::Create(*sender, instructions, blockHash.blockhash);
+  if (!transaction) {
+    Log::Warning("The transfer could not be built: " + transaction.Error());
+    return std::nullopt;
+  }
+  return std::move(transaction).Value();
+}
+
+}  // namespace vantry

@@ -1,0 +1,67 @@
+#include "wallet/WalletHolderService.h"
+
+#include "core/Log.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/Messages.h"
+#include "services/ServiceFactory.h"
+#include "wallet/SolanaUtils.h"
+#include "wallet/TransactionService.h"
+
+namespace vantry {
+
+using core::Log;
+
+void WalletHolderService::Awake() { ServiceFactory::Instance().RegisterSingleton<WalletHolderService>(this); }
+
+core::Task<core::Result<chain::WalletAccount>> WalletHolderService::Login(bool devNetLogin) {
+  if (devNetLogin) {
+    if (!InGameWallet) co_return core::Fail("no in-app wallet is set up");
+    BaseWallet = InGameWallet.get();
+    auto login = co_await BaseWallet->Login(Password);
+    if (!login) co_return core::Fail(login.Error());
+    if (!login.Value()) {
+      // Stored under the same password the next login will use (an account created without it could
+      // not be opened again when the password setting is not empty).
+      auto created = co_await BaseWallet->CreateAccount(Password);
+      if (!created) co_return core::Fail(created.Error());
+    }
+    auto balance = co_await BaseWallet->GetBalance();
+    if (!balance) co_return core::Fail(balance.Error());
+    if (balance.Value() == 0) {
+      ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(ShowBlimpMessage("Requesting airdrop"));
+      auto airdrop = co_await BaseWallet->RequestAirdrop(chain::Lamports(SolanaUtils::SolToLamports));
+      if (!airdrop) co_return core::Fail(airdrop.Error());
+      ServiceFactory::Instance().Resolve<TransactionService>()->CheckSignatureStatus(
+          airdrop.Value().ToBase58(),
+          [] { ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(SolBalanceChangedMessage{}); },
+          TransactionService::TransactionResult::finalized);
+    }
+  } else {
+    if (!DeeplinkWallet) co_return core::Fail("no deep-link wallet is set up");
+    BaseWallet = DeeplinkWallet.get();
+    Log::Info(BaseWallet->ActiveRpcClient().NodeAddress());
+    auto login = co_await BaseWallet->Login(Password);
+    if (!login) co_return core::Fail(login.Error());
+    if (!login.Value()) co_return core::Fail("The wallet app did not return an account");
+  }
+  const auto& account = BaseWallet->Account();
+  if (!account) co_return core::Fail("no account after login");
+  Log::Info("Logged in: " + account->PublicKey.ToBase58());
+  co_return *account;
+}
+
+bool WalletHolderService::TryGetPhantomPublicKey(std::string& phantomPublicKey) const {
+  if (BaseWallet && BaseWallet->Account()) {
+    phantomPublicKey = BaseWallet->Account()->PublicKey.ToBase58();
+    return true;
+  }
+  phantomPublicKey.clear();
+  return false;
+}
+
+void WalletHolderService::ShowMessage(const std::string& message) {
+  ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(ShowBlimpMessage(message));
+}
+
+}  // namespace vantry

@@ -1,0 +1,89 @@
+#pragma once
+// SceneRunner: a scene stepped like the engine does (fixed 1/60 s frames), with the main loop's network
+// completions, for tests of services that live on scene objects. Records every notice raised on the
+// router. Frames can be paced to real time, so waits on a real peer (the dev node's commitment delays)
+// behave as in the game.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/MainLoop.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "engine/Tweens.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/ServiceFactory.h"
+
+namespace vantry::testing {
+
+class SceneRunner {
+ public:
+  SceneRunner() {
+    engine::Time::Reset();
+    ServiceFactory::Instance().Reset();
+    ServiceFactory::Instance().SetScene(&scene);
+    scene.BeginBatch();
+    router = &scene.CreateObject("MessageRouter").AddComponent<MessageRouter>();
+  }
+  ~SceneRunner() { ServiceFactory::Instance().Reset(); }
+
+  // Ends the creation batch opened by the constructor (add service objects before) and runs one frame.
+  void Start() {
+    scene.EndBatch();
+    router->AddHandler(Handler<ShowBlimpMessage>::From([this](const ShowBlimpMessage& m) { notices.push_back(m.BlimpText); }));
+    Frame();
+  }
+
+  void Frame() {
+    engine::Time::BeginFrame(1.0f / 60);
+    core::MainLoop::Main().RunOnce(engine::Time::UnscaledNow());
+    scene.ProcessTriggers();
+    scene.RunUpdates();
+    scene.RunRoutines(engine::Time::DeltaTime());
+    scene.RunLateUpdates();
+    engine::Tweens::Step(engine::Time::DeltaTime());
+    scene.EndOfFrame();
+  }
+
+  // Steps frames until `done` holds or `timeoutSeconds` of real time pass. With `realTime`, frames are
+  // paced at 60 a second; otherwise they run as fast as they can (sleeping briefly so peers can answer).
+  bool RunUntil(const std::function<bool()>& done, double timeoutSeconds, bool realTime = true) {
+    auto start = std::chrono::steady_clock::now();
+    auto next = start;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(timeoutSeconds)) return false;
+      if (realTime) {
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      Frame();
+    }
+    return true;
+  }
+
+  // Runs a task to its end, stepping frames.
+  template <class T>
+  T Await(core::Task<T> task, double timeoutSeconds = 30) {
+    RunUntil([&] { return task.IsDone(); }, timeoutSeconds);
+    if (!task.IsDone()) throw std::runtime_error("task did not finish in time");
+    return task.Result();
+  }
+
+  std::size_t Count(const std::string& notice) const {
+    std::size_t n = 0;
+    for (auto& s : notices) n += s == notice;
+    return n;
+  }
+
+  engine::Scene scene;
+  MessageRouter* router = nullptr;
+  std::vector<std::string> notices;
+};
+
+}  // namespace vantry::testing
