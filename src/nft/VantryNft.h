@@ -17,6 +17,15 @@ namespace vantry {
 namespace engine {
 class Texture;
 }
+namespace chain {
+class RpcClient;
+}
+namespace core {
+template <class T>
+class Result;
+template <class T>
+class Task;
+}  // namespace core
 
 struct NftCreator {
   std::string address;
@@ -74,9 +83,27 @@ struct NftMetadata {
   std::optional<NftImage> nftImage;  // never written to the cache
 };
 
+// The mints that turned out not to be NFTs; stored as JSON text under the preference "IgnoredTokenList".
+struct IgnoreTokenList {
+  std::vector<std::string> TokenList;
+};
+
 struct VantryNft {
   VantryNft() = default;
   explicit VantryNft(NftMetadata metadata) : MetaplexData(std::move(metadata)) {}
+
+  // ---- lookup of a mint (main thread; see VantryNft.cpp) ----
+  // The NFT of `mint`: from the disk cache when allowed and complete, else from its metadata account, its
+  // document and its image, which are then cached. None for a mint that is not an NFT (it goes on the
+  // ignore list) or is not a key at all. Fails only when reading the metadata account fails.
+  static core::Task<core::Result<std::optional<VantryNft>>> TryGetNftData(std::string mint, chain::RpcClient& connection,
+                                                                          bool tryUseLocalContent);
+  static std::optional<VantryNft> TryLoadNftFromLocal(const std::string& mint);
+  static IgnoreTokenList GetIgnoreTokenList();
+  static bool IsTokenMintIgnored(const std::string& mint);
+  static void AddToIgnoredTokenListAndSave(const std::string& mint);
+  // A new image of the given size (aspect ratio not kept); the source is unchanged.
+  static std::shared_ptr<engine::Texture> Resize(const engine::Texture& texture2D, int targetX, int targetY);
 
   NftMetadata MetaplexData;
   std::optional<chain::AccountInfo> AccountInfo;      // not cached

@@ -1,0 +1,151 @@
+#include "nft/NftService.h"
+
+#include <cstdlib>
+
+#include "chain/ProgramIds.h"
+#include "chain/WalletBase.h"
+#include "core/Log.h"
+#include "engine/PreferenceStore.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/Messages.h"
+#include "services/ServiceFactory.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+
+using core::Log;
+
+void NftService::Awake() { ServiceFactory::Instance().RegisterSingleton<NftService>(this); }
+
+void NftService::Notice(const std::string& text) {
+  ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(ShowBlimpMessage(text));
+}
+
+core::Task<void> NftService::RequestNftsFromPublicKey(std::string publicKey, bool tryUseLocalContent) {
+  if (IsLoadingTokenAccounts) {
+    Notice("Loading in progress.");
+    co_return;
+  }
+  // The flag is cleared however the load ends, also by an error out of a lookup.
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{IsLoadingTokenAccounts};
+  IsLoadingTokenAccounts = true;
+  co_await Load(std::move(publicKey), tryUseLocalContent);
+}
+
+core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent) {
+  auto router = ServiceFactory::Instance().Resolve<MessageRouter>();
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  chain::WalletBase* wallet = holder ? holder->BaseWallet : nullptr;
+  router->RaiseMessage(NftLoadingStartedMessage{});
+  if (!wallet) {
+    Notice("Could not load Token Accounts, are you connected to the internet?");
+    co_return;
+  }
+  auto accounts = co_await GetOwnedTokenAccounts(publicKey);
+  if (!accounts) {
+    Notice("Could not load Token Accounts, are you connected to the internet?");
+    co_return;
+  }
+  MetaPlexNFts.clear();
+  auto dummy = CreateDummyLocalNft(*wallet);
+  MetaPlexNFts.push_back(dummy);
+  router->RaiseMessage(NftArrivedMessage(dummy));
+  Notice(std::to_string(accounts->size()) + " token accounts loaded. Getting data now.");
+  for (const chain::TokenAccount& account : *accounts) {
+    const std::string& amount = account.Info.tokenAmount.amount;
+    if (!(std::strtod(amount.c_str(), nullptr) > 0)) continue;
+    auto found = co_await VantryNft::TryGetNftData(account.Info.mint, wallet->ActiveRpcClient(), tryUseLocalContent);
+    if (!found) {
+      // Reading the metadata account failed: the load ends here, without its finished message.
+      Log::Error("Loading the NFT of " + account.Info.mint + " failed: " + found.Error());
+      co_return;
+    }
+    if (found.Value()) {
+      auto nft = std::make_shared<VantryNft>(std::move(*found.Value()));
+      nft->TokenAccount = account;
+      MetaPlexNFts.push_back(nft);
+      router->RaiseMessage(NftArrivedMessage(nft));
+    } else {
+      router->RaiseMessage(TokenArrivedMessage(account.Info));
+    }
+  }
+  const std::string selected = GetSelectedNftPubKey();
+  auto records = MetaPlexNFts;
+  for (auto& nft : records)
+    if (!selected.empty() && nft->TokenAccount && nft->TokenAccount->PublicKey == selected) SelectNft(nft);
+  router->RaiseMessage(NftLoadingFinishedMessage{});
+}
+
+core::Task<std::optional<std::vector<chain::TokenAccount>>> NftService::GetOwnedTokenAccounts(std::string publicKey) {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  auto owner = chain::PublicKey::FromBase58(publicKey);
+  if (!holder || !holder->BaseWallet || !owner) {
+    Log::Error("Token accounts cannot be read for '" + publicKey.substr(0, 64) + "'");
+    IsLoadingTokenAccounts = false;
+    co_return std::nullopt;
+  }
+  auto answer = co_await holder->BaseWallet->ActiveRpcClient().GetTokenAccountsByOwner(*owner, chain::programs::Token,
+                                                                                        chain::Commitment::Finalized);
+  if (!answer) {
+    Log::Error("Token accounts could not be read: " + answer.reason);
+    IsLoadingTokenAccounts = false;
+    co_return std::nullopt;
+  }
+  co_return answer.result->value;
+}
+
+std::shared_ptr<VantryNft> NftService::CreateDummyLocalNft(const chain::WalletBase& wallet) const {
+  const std::string key = wallet.Account() ? wallet.Account()->PublicKey.ToBase58() : std::string();
+  auto nft = std::make_shared<VantryNft>();
+  chain::TokenAccount account;
+  account.PublicKey = key;
+  nft->TokenAccount = account;
+  NftMetadata& m = nft->MetaplexData;
+  m.mint = key;
+  m.nftImage = NftImage{"DummyNft", "", "", LocalDummyNft};
+  m.data.name = "Dummy Nft";
+  m.data.symbol = "dummy";
+  NftJson doc;
+  doc.name = "Dummy nft";
+  doc.description = "A dummy nft which uses the wallet puy key";
+  m.data.json = doc;
+  return nft;
+}
+
+void NftService::SelectNft(const std::shared_ptr<VantryNft>& nft) {
+  if (!nft) return;
+  SelectedNft = nft;
+  engine::PreferenceStore::Main().SetString(SelectedNftKey, nft->TokenAccount ? nft->TokenAccount->PublicKey : "");
+  ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(NftSelectedMessage(SelectedNft));
+}
+
+bool NftService::IsNftSelected(const VantryNft& nft) const {
+  return nft.TokenAccount && nft.TokenAccount->PublicKey == GetSelectedNftPubKey();
+}
+
+std::string NftService::GetSelectedNftPubKey() const {
+  return engine::PreferenceStore::Main().GetString(SelectedNftKey, "");
+}
+
+bool NftService::OwnsNftOfMintAuthority(const std::string& authority) const {
+  for (auto& nft : MetaPlexNFts)
+    if (nft->MetaplexData.authority == authority) return true;
+  return false;
+}
+
+std::vector<std::shared_ptr<VantryNft>> NftService::GetAllNftsByMintAuthority(const std::string& mintAuthority) const {
+  std::vector<std::shared_ptr<VantryNft>> found;
+  for (auto& nft : MetaPlexNFts)
+    if (nft->MetaplexData.authority == mintAuthority) found.push_back(nft);
+  return found;
+}
+
+bool NftService::IsGlimmetNft(const VantryNft& nft) const {
+  return nft.MetaplexData.authority == GlimmetNftMintAuthority;
+}
+
+}  // namespace vantry
