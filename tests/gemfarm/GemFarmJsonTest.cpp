@@ -173,6 +173,21 @@ TEST(GemFarmJson, DecodesAFarmInTheCliConventions) {
   EXPECT_EQ(record["FarmManager"], chain::PublicKey().ToBase58());
 }
 
+// 128-bit numbers go out as decimal text, including both ends of the signed range.
+TEST(GemFarmJson, PrintsNumber128AsDecimalText) {
+  const std::vector<std::pair<Int128, std::string>> cases = {
+      {0, "0"},
+      {-1, "-1"},
+      {static_cast<Int128>(UINT64_MAX) + 1, "18446744073709551616"},
+      {Int128Max, "170141183460469231731687303715884105727"},
+      {Int128Min, "-170141183460469231731687303715884105728"},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(ToDecimal(value), text);
+    EXPECT_EQ(ToJson(Number128{value}), (Json{{"N", text}}));
+  }
+}
+
 TEST(GemFarmJson, DecodesOtherTypesAsNoRecordAndRefusesBadInput) {
   Farmer farmer;
   farmer.State = static_cast<FarmerState>(7);
