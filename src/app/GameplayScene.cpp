@@ -110,7 +110,7 @@ PlayerParameters GameOver() {
   return p;
 }
 
-constexpr float PipeLength = 9;       // world units
+constexpr float PipeLength = 20;      // world units: long enough that nobody flies over or under a pair
 constexpr float PipeWidth = 1.3f;     // world units (the cap; the body is a little narrower)
 constexpr float PipeHitWidth = 1.18f;
 constexpr float FirstPipeX = 7;
@@ -148,8 +148,8 @@ struct Art {
 Art DrawArt() {
   Art a;
   a.character = Artwork::Character(80, {0.42f, 0.36f, 0.95f, 1}, {0.75f, 0.92f, 1.0f, 1});
-  a.pipeBottom = Artwork::Pipe(130, 900, true, colors::Bull);
-  a.pipeTop = Artwork::Pipe(130, 900, false, colors::Bear);
+  a.pipeBottom = Artwork::Pipe(130, 2000, true, colors::Bull);  // 100 texels per unit: 1.3 × 20
+  a.pipeTop = Artwork::Pipe(130, 2000, false, colors::Bear);
   a.ground = Artwork::Ground(600, 100);
   a.dot = Artwork::Dot(16);
   a.pause = Artwork::PauseIcon(64);
