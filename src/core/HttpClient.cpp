@@ -33,6 +33,7 @@ struct SendAwaiter {
 }  // namespace
 
 Task<HttpResponse> HttpClient::Send(HttpRequest request) {
+  ++(request.method == "POST" ? _posts : _gets);
   // A named awaiter: g++ 12 miscompiles a braced temporary holding strings inside co_await.
   SendAwaiter awaiter{*_transport, std::move(request), {}};
   co_return co_await awaiter;

@@ -29,10 +29,16 @@ class HttpClient {
 
   HttpTransport& Transport() { return *_transport; }
 
+  // Requests sent so far, by method (for load statistics and tests).
+  std::size_t GetsSent() const { return _gets; }
+  std::size_t PostsSent() const { return _posts; }
+
  private:
   std::unique_ptr<HttpTransport> _transport;
   MainLoop& _loop;
   MainLoop::PollerId _poller;
+  std::size_t _gets = 0;
+  std::size_t _posts = 0;
 };
 
 }  // namespace vantry::core

@@ -51,6 +51,8 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
     co_return;
   }
   MetaPlexNFts.clear();
+  // A load without cache starts the ignore list over once, not at every lookup.
+  if (!tryUseLocalContent) engine::PreferenceStore::Main().DeleteKey("IgnoredTokenList");
   auto dummy = CreateDummyLocalNft(*wallet);
   MetaPlexNFts.push_back(dummy);
   router->RaiseMessage(NftArrivedMessage(dummy));
@@ -58,7 +60,8 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
   for (const chain::TokenAccount& account : *accounts) {
     const std::string& amount = account.Info.tokenAmount.amount;
     if (!(std::strtod(amount.c_str(), nullptr) > 0)) continue;
-    auto found = co_await VantryNft::TryGetNftData(account.Info.mint, wallet->ActiveRpcClient(), tryUseLocalContent);
+    auto found =
+        co_await VantryNft::TryGetNftData(account.Info.mint, wallet->ActiveRpcClient(), tryUseLocalContent, false);
     if (!found) {
       // Reading the metadata account failed: the load ends here, without its finished message.
       Log::Error("Loading the NFT of " + account.Info.mint + " failed: " + found.Error());

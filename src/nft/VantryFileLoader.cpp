@@ -21,6 +21,14 @@ std::optional<Image> DecodeOrNone(const std::string& body, const std::string& ur
   return decoded.Value();
 }
 
+core::Task<core::HttpResponse> Fetch(std::string url) {
+  core::HttpRequest request;
+  request.url = std::move(url);
+  request.timeoutSeconds = VantryFileLoader::TimeoutSeconds;
+  request.maxResponseBytes = VantryFileLoader::MaxBytes;
+  co_return co_await core::HttpClient::Default().Send(std::move(request));
+}
+
 template <class T>
 std::optional<T> Decode(const std::string& text);
 template <>
@@ -34,7 +42,7 @@ std::optional<VantryNft> Decode<VantryNft>(const std::string& text) {
 }  // namespace
 
 core::Task<std::optional<Image>> VantryFileLoader::LoadTexture(std::string filePath) {
-  core::HttpResponse response = co_await core::HttpClient::Default().Get(filePath);
+  core::HttpResponse response = co_await Fetch(filePath);
   if (!response.Arrived()) {
     Log::Info(response.error);
     co_return std::nullopt;
@@ -43,7 +51,7 @@ core::Task<std::optional<Image>> VantryFileLoader::LoadTexture(std::string fileP
 }
 
 core::Task<std::optional<Image>> VantryFileLoader::LoadGif(std::string filePath) {
-  core::HttpResponse response = co_await core::HttpClient::Default().Get(filePath);
+  core::HttpResponse response = co_await Fetch(filePath);
   if (!response.Arrived()) {
     Log::Info(response.error);
     co_return std::nullopt;
@@ -60,7 +68,7 @@ std::optional<Image> VantryFileLoader::GetTextureFromGifByteStream(core::ByteVie
 
 template <class T>
 core::Task<core::Result<std::optional<T>>> VantryFileLoader::LoadJson(std::string path) {
-  core::HttpResponse response = co_await core::HttpClient::Default().Get(path);
+  core::HttpResponse response = co_await Fetch(path);
   if (!response.Arrived()) co_return core::Fail(response.error);
   if (!response.Succeeded()) co_return core::Fail("HTTP " + std::to_string(response.status) + " from " + path);
   co_return Decode<T>(response.body);

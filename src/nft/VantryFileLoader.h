@@ -29,6 +29,11 @@ using Image = std::shared_ptr<engine::Texture>;
 
 class VantryFileLoader {
  public:
+  // Limits for files from the open web (anyone who mints an NFT chooses these addresses): an answer that
+  // takes longer or is larger fails like a connection error. Settings.
+  static inline double TimeoutSeconds = 10;
+  static inline std::size_t MaxBytes = 8u << 20;
+
   // The file at URL `path` as a T. An Image whose URL contains "gif" anywhere (case-sensitive) is read as
   // a GIF. `optionalName` is ignored.
   template <class T>

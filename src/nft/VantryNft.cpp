@@ -80,8 +80,15 @@ core::Task<core::Result<VantryNft>> LoadFromAccount(const std::string& mint, con
 core::Task<core::Result<std::optional<VantryNft>>> VantryNft::TryGetNftData(std::string mint,
                                                                             chain::RpcClient& connection,
                                                                             bool tryUseLocalContent) {
+  return TryGetNftData(std::move(mint), connection, tryUseLocalContent, !tryUseLocalContent);
+}
+
+core::Task<core::Result<std::optional<VantryNft>>> VantryNft::TryGetNftData(std::string mint,
+                                                                            chain::RpcClient& connection,
+                                                                            bool tryUseLocalContent,
+                                                                            bool clearIgnoreList) {
   auto& prefs = engine::PreferenceStore::Main();
-  if (!tryUseLocalContent) prefs.DeleteKey(IgnoreKey);
+  if (clearIgnoreList) prefs.DeleteKey(IgnoreKey);
   if (IsTokenMintIgnored(mint)) co_return std::optional<VantryNft>();
   auto key = chain::PublicKey::FromBase58(mint);
   if (!key) {

@@ -98,6 +98,10 @@ struct VantryNft {
   // ignore list) or is not a key at all. Fails only when reading the metadata account fails.
   static core::Task<core::Result<std::optional<VantryNft>>> TryGetNftData(std::string mint, chain::RpcClient& connection,
                                                                           bool tryUseLocalContent);
+  // The same, where clearing the ignore list (which a lookup without cache does first) is up to the caller:
+  // a load of many mints clears it once, so the mints it finds not to be NFTs stay on it.
+  static core::Task<core::Result<std::optional<VantryNft>>> TryGetNftData(std::string mint, chain::RpcClient& connection,
+                                                                          bool tryUseLocalContent, bool clearIgnoreList);
   static std::optional<VantryNft> TryLoadNftFromLocal(const std::string& mint);
   static IgnoreTokenList GetIgnoreTokenList();
   static bool IsTokenMintIgnored(const std::string& mint);

@@ -1,0 +1,172 @@
+// The NFT service and lookup against the dev node's demo collection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../support/DevNodeProcess.h"
+#include "../support/SceneRunner.h"
+#include "chain/InGameWallet.h"
+#include "core/AtomicFile.h"
+#include "core/HttpClient.h"
+#include "engine/Application.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Texture.h"
+#include "nft/NftService.h"
+#include "services/Messages.h"
+#include "wallet/TransactionService.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+namespace {
+
+using testing::DevNodeProcess;
+using testing::SceneRunner;
+
+class NftServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { node = new DevNodeProcess({"--gift", "--finalize-ms", "300"}); }
+  static void TearDownTestSuite() {
+    delete node;
+    node = nullptr;
+  }
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("vantry-nft-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    engine::Application::SetPersistentDataPath(dir);
+    engine::PreferenceStore::Main().Open(dir / "prefs.json");
+    Build();
+    auto login = runner->Await(holder->Login(true));
+    ASSERT_TRUE(login) << login.Error();
+    key = login->PublicKey.ToBase58();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void Build() {
+    runner = std::make_unique<SceneRunner>();
+    rpc = std::make_shared<chain::RpcClient>(node->Rpc());
+    holder = &runner->scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
+    runner->scene.CreateObject("TransactionService").AddComponent<TransactionService>();
+    nfts = &runner->scene.CreateObject("NftService").AddComponent<NftService>();
+    nfts->LocalDummyNft = engine::Texture::Solid(8, 8, 255, 200, 0);
+    holder->InGameWallet = std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, dir / "wallet.json",
+                                                                 chain::KeystoreCost::Minimal());
+    runner->Start();
+    auto& r = *runner->router;
+    r.AddHandler(Handler<NftLoadingStartedMessage>::From([this](const NftLoadingStartedMessage&) { events.push_back("started"); }));
+    r.AddHandler(Handler<NftLoadingFinishedMessage>::From([this](const NftLoadingFinishedMessage&) { events.push_back("finished"); }));
+    r.AddHandler(Handler<NftArrivedMessage>::From([this](const NftArrivedMessage& m) { events.push_back("nft:" + m.NewNFt->MetaplexData.data.name); }));
+    r.AddHandler(Handler<TokenArrivedMessage>::From([this](const TokenArrivedMessage& m) { events.push_back("token:" + m.TokenAccountInfoDetails.mint); }));
+    r.AddHandler(Handler<NftSelectedMessage>::From([this](const NftSelectedMessage& m) { events.push_back("selected:" + m.NewNFt->MetaplexData.data.name); }));
+  }
+  void Load(bool cached) {
+    events.clear();
+    runner->notices.clear();
+    runner->Await(nfts->RequestNftsFromPublicKey(key, cached), 60);
+  }
+  std::shared_ptr<VantryNft> Named(const std::string& name) {
+    for (auto& n : nfts->MetaPlexNFts)
+      if (n->MetaplexData.data.name == name) return n;
+    return nullptr;
+  }
+
+  static inline DevNodeProcess* node = nullptr;
+  std::filesystem::path dir;
+  std::unique_ptr<SceneRunner> runner;
+  std::shared_ptr<chain::RpcClient> rpc;
+  WalletHolderService* holder = nullptr;
+  NftService* nfts = nullptr;
+  std::string key;
+  std::vector<std::string> events;
+};
+
+TEST_F(NftServiceTest, LoadsTheGiftedCollectionInTokenAccountOrderWithItsMessages) {
+  Load(true);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front(), "started");
+  EXPECT_EQ(events[1], "nft:Dummy Nft");
+  EXPECT_EQ(events.back(), "finished");
+  EXPECT_FALSE(nfts->IsLoadingTokenAccounts);
+  std::size_t nftCount = 0, tokenCount = 0;
+  for (auto& e : events) nftCount += e.rfind("nft:", 0) == 0, tokenCount += e.rfind("token:", 0) == 0;
+  // 12 demo NFTs, one of which (the 404 document) is not loadable; plus the dummy. The game token and the
+  // lost document arrive as tokens; the empty account is skipped silently.
+  EXPECT_EQ(nftCount, 12u);
+  EXPECT_EQ(tokenCount, 2u);
+  bool counted = false;
+  for (auto& n : runner->notices)
+    counted |= n.find(" token accounts loaded. Getting data now.") != std::string::npos;
+  EXPECT_TRUE(counted);
+  auto gif = Named("Glimmet #2");
+  ASSERT_TRUE(gif && gif->MetaplexData.nftImage && gif->MetaplexData.nftImage->file);
+  EXPECT_EQ(gif->MetaplexData.nftImage->file->Width(), 75);
+  EXPECT_EQ(gif->MetaplexData.nftImage->file->Height(), 75);
+  auto upper = Named("Sky Finch");
+  ASSERT_TRUE(upper && upper->MetaplexData.nftImage) << "an upper-case .GIF still decodes";
+  auto broken = Named("Broken Document");
+  ASSERT_TRUE(broken);
+  EXPECT_FALSE(broken->MetaplexData.data.json) << "yielded without document";
+  EXPECT_FALSE(broken->MetaplexData.nftImage) << "and without image";
+  bool ignoredNotice = false;
+  for (auto& n : runner->notices) ignoredNotice |= n.rfind("Added ", 0) == 0 && n.find(" to ignore list.") != std::string::npos;
+  EXPECT_TRUE(ignoredNotice);
+  EXPECT_TRUE(nfts->IsGlimmetNft(*Named("Glimmet #1")));
+  EXPECT_FALSE(nfts->IsGlimmetNft(*Named("Ember Wing")));
+  EXPECT_TRUE(std::filesystem::exists(dir / (gif->MetaplexData.mint + ".json")));
+  EXPECT_TRUE(std::filesystem::exists(dir / (gif->MetaplexData.mint + ".png")));
+}
+
+TEST_F(NftServiceTest, WarmLoadServesTheCacheAndRestoresTheSelection) {
+  Load(true);
+  nfts->SelectNft(Named("Night Owl"));
+  EXPECT_EQ(engine::PreferenceStore::Main().GetString("SelectedNft"), Named("Night Owl")->TokenAccount->PublicKey);
+  auto& http = core::HttpClient::Default();
+  std::size_t gets = http.GetsSent(), posts = http.PostsSent();
+  Load(true);
+  // Only the two NFTs without a cached image are read again (their document, and one image that is 404).
+  EXPECT_EQ(http.GetsSent() - gets, 3u);
+  EXPECT_EQ(http.PostsSent() - posts, 3u) << "token accounts, and the two incomplete NFTs' metadata";
+  auto selected = std::find(events.begin(), events.end(), "selected:Night Owl");
+  ASSERT_NE(selected, events.end());
+  EXPECT_LT(selected - events.begin(), static_cast<long>(events.size()) - 1) << "before the finished message";
+  EXPECT_TRUE(nfts->IsNftSelected(*Named("Night Owl")));
+}
+
+TEST_F(NftServiceTest, ADeletedImageIsFetchedAgainAndAColdLoadClearsTheIgnoreList) {
+  Load(true);
+  auto owl = Named("Night Owl");
+  auto png = dir / (owl->MetaplexData.mint + ".png");
+  auto json = dir / (owl->MetaplexData.mint + ".json");
+  std::string cached = *core::ReadWholeFile(json);
+  std::filesystem::remove(png);
+  std::filesystem::remove(json);
+  auto& http = core::HttpClient::Default();
+  std::size_t gets = http.GetsSent();
+  Load(true);
+  EXPECT_EQ(http.GetsSent() - gets, 5u) << "its document and image, plus the two incomplete NFTs' 3";
+  EXPECT_TRUE(std::filesystem::exists(png));
+  EXPECT_EQ(*core::ReadWholeFile(json), cached) << "both files rewritten, the same bytes";
+  ASSERT_TRUE(engine::PreferenceStore::Main().HasKey("IgnoredTokenList"));
+  auto before = VantryNft::GetIgnoreTokenList().TokenList.size();
+  EXPECT_EQ(before, 2u);
+  Load(false);
+  EXPECT_EQ(VantryNft::GetIgnoreTokenList().TokenList.size(), 2u) << "cleared, then the same two found again";
+}
+
+TEST_F(NftServiceTest, SecondRequestWhileLoadingIsRefusedAndUnreadableAccountsEndTheLoad) {
+  auto first = nfts->RequestNftsFromPublicKey(key, true);
+  runner->notices.clear();
+  auto second = nfts->RequestNftsFromPublicKey(key, true);
+  EXPECT_EQ(runner->notices, (std::vector<std::string>{"Loading in progress."}));
+  runner->RunUntil([&] { return first.IsDone(); }, 60);
+  node->AdminCall("POST", "/admin/fault", R"({"method":"getTokenAccountsByOwner","httpStatus":500,"times":1})");
+  Load(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"started"})) << "no finished message";
+  EXPECT_NE(std::find(runner->notices.begin(), runner->notices.end(),
+                      "Could not load Token Accounts, are you connected to the internet?"),
+            runner->notices.end());
+  EXPECT_FALSE(nfts->IsLoadingTokenAccounts);
+}
+
+}  // namespace
+}  // namespace vantry
