@@ -6,6 +6,7 @@
 #include "chain/WalletBase.h"
 #include "core/Log.h"
 #include "engine/PreferenceStore.h"
+#include "nft/MetaPlexInteractionService.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
@@ -145,6 +146,10 @@ std::vector<std::shared_ptr<VantryNft>> NftService::GetAllNftsByMintAuthority(co
   for (auto& nft : MetaPlexNFts)
     if (nft->MetaplexData.authority == mintAuthority) found.push_back(nft);
   return found;
+}
+
+void NftService::BurnNft(const VantryNft& currentNft) {
+  if (auto burner = ServiceFactory::Instance().Resolve<MetaPlexInteractionService>()) burner->BurnNFt(currentNft);
 }
 
 bool NftService::IsGlimmetNft(const VantryNft& nft) const {

@@ -49,6 +49,8 @@ class NftService : public engine::Component {
   bool OwnsNftOfMintAuthority(const std::string& authority) const;
   std::vector<std::shared_ptr<VantryNft>> GetAllNftsByMintAuthority(const std::string& mintAuthority) const;
   bool IsGlimmetNft(const VantryNft& nft) const;
+  // Burns `currentNft` through the burn service (which reloads nothing).
+  void BurnNft(const VantryNft& currentNft);
 
  private:
   core::Task<void> Load(std::string publicKey, bool tryUseLocalContent);

@@ -11,6 +11,7 @@
 #include "engine/Application.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Texture.h"
+#include "nft/MetaPlexInteractionService.h"
 #include "nft/NftService.h"
 #include "services/Messages.h"
 #include "wallet/TransactionService.h"
@@ -48,6 +49,7 @@ class NftServiceTest : public ::testing::Test {
     holder = &runner->scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
     runner->scene.CreateObject("TransactionService").AddComponent<TransactionService>();
     nfts = &runner->scene.CreateObject("NftService").AddComponent<NftService>();
+    burner = &runner->scene.CreateObject("MetaPlexInteractionService").AddComponent<MetaPlexInteractionService>();
     nfts->LocalDummyNft = engine::Texture::Solid(8, 8, 255, 200, 0);
     holder->InGameWallet = std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, dir / "wallet.json",
                                                                  chain::KeystoreCost::Minimal());
@@ -76,6 +78,7 @@ class NftServiceTest : public ::testing::Test {
   std::shared_ptr<chain::RpcClient> rpc;
   WalletHolderService* holder = nullptr;
   NftService* nfts = nullptr;
+  MetaPlexInteractionService* burner = nullptr;
   std::string key;
   std::vector<std::string> events;
 };
@@ -166,6 +169,41 @@ TEST_F(NftServiceTest, SecondRequestWhileLoadingIsRefusedAndUnreadableAccountsEn
                       "Could not load Token Accounts, are you connected to the internet?"),
             runner->notices.end());
   EXPECT_FALSE(nfts->IsLoadingTokenAccounts);
+}
+
+TEST_F(NftServiceTest, BurningAnNftClosesItsTokenAccount) {
+  Load(true);
+  auto pilot = Named("Pixel Pilot");
+  ASSERT_TRUE(pilot && pilot->TokenAccount);
+  auto tokenAccount = *chain::PublicKey::FromBase58(pilot->TokenAccount->PublicKey);
+  auto blockhash = runner->Await(rpc->GetRecentBlockhash());
+  ASSERT_TRUE(blockhash);
+  auto transaction = burner->CreateBurnNFTTransaction(*pilot, blockhash.result->value);
+  ASSERT_TRUE(transaction);
+  const auto& message = transaction->Message();
+  ASSERT_EQ(message.instructions.size(), 1u);
+  EXPECT_EQ(message.instructions[0].data, core::Bytes{29});
+  EXPECT_EQ(message.instructions[0].accountIndices.size(), 6u);
+  EXPECT_EQ(message.header.numRequiredSignatures, 1) << "only the owner signs";
+  EXPECT_EQ(message.accountKeys[0].ToBase58(), key);
+
+  auto burned = runner->Await(burner->BurnAsync(*pilot), 30);
+  ASSERT_TRUE(burned) << burned.Error();
+  runner->RunUntil([] { return false; }, 0.5);
+  auto account = runner->Await(rpc->GetAccountInfo(tokenAccount));
+  ASSERT_TRUE(account) << account.reason;
+  EXPECT_FALSE(account.result->value) << "the token account is gone";
+}
+
+TEST_F(NftServiceTest, BurnWithoutANodeOnlySaysThereIsNoBlockhash) {
+  Load(true);
+  auto owl = Named("Night Owl");
+  node->AdminCall("POST", "/admin/fault", R"({"method":"*","httpStatus":500,"times":2})");
+  runner->notices.clear();
+  auto burned = runner->Await(burner->BurnAsync(*owl), 30);
+  EXPECT_FALSE(burned);
+  EXPECT_EQ(runner->notices, (std::vector<std::string>{"Block hash null. Connected to internet?"}));
+  node->AdminCall("POST", "/admin/faults/clear", "{}");
 }
 
 }  // namespace

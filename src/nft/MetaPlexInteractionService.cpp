@@ -1,0 +1,64 @@
+#include "nft/MetaPlexInteractionService.h"
+
+#include "chain/TokenMetadataProgram.h"
+#include "chain/WalletBase.h"
+#include "core/Log.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/ServiceFactory.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+
+using core::Log;
+
+void MetaPlexInteractionService::Awake() {
+  ServiceFactory::Instance().RegisterSingleton<MetaPlexInteractionService>(this);
+}
+
+void MetaPlexInteractionService::BurnNFt(const VantryNft& nft) { core::StartDetached(BurnAsync(nft)); }
+
+core::Task<core::Result<chain::Signature>> MetaPlexInteractionService::BurnAsync(VantryNft nft) {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  if (!holder || !holder->BaseWallet) co_return core::Fail("no wallet is logged in");
+  auto blockHash = co_await holder->BaseWallet->ActiveRpcClient().GetRecentBlockhash(chain::Commitment::Finalized);
+  if (!blockHash) {
+    ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(
+        ShowBlimpMessage("Block hash null. Connected to internet?"));
+    co_return core::Fail("no blockhash: " + blockHash.reason);
+  }
+  auto transaction = CreateBurnNFTTransaction(nft, blockHash.result->value);
+  if (!transaction) co_return core::Fail("the burn could not be built");
+  // Only the in-app wallet's own key signs; with no in-app account nothing is sent.
+  chain::WalletBase* inApp = holder->InGameWallet.get();
+  if (!inApp || !inApp->Account()) co_return core::Fail("the in-app wallet has no account");
+  auto signedTx = co_await inApp->SignTransaction(std::move(*transaction));
+  if (!signedTx) {
+    Log::Info(signedTx.Error());
+    co_return core::Fail(signedTx.Error());
+  }
+  chain::SendOptions options;  // preflight at the finalized level
+  auto sent = co_await inApp->ActiveRpcClient().SendTransaction(signedTx.Value(), options);
+  Log::Info(sent.reason.empty() ? std::string("Burn sent: ") + (sent ? sent.result->ToBase58() : "") : sent.reason);
+  if (!sent) co_return core::Fail(sent.reason);
+  co_return *sent.result;
+}
+
+std::optional<chain::Transaction> MetaPlexInteractionService::CreateBurnNFTTransaction(
+    const VantryNft& nft, const chain::RecentBlockhash& blockHash) const {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  std::string ownerText;
+  if (!holder || !holder->TryGetPhantomPublicKey(ownerText)) return std::nullopt;
+  auto owner = chain::PublicKey::FromBase58(ownerText);
+  auto mint = chain::PublicKey::FromBase58(nft.MetaplexData.mint);
+  auto tokenAccount = nft.TokenAccount ? chain::PublicKey::FromBase58(nft.TokenAccount->PublicKey) : std::nullopt;
+  if (!owner || !mint || !tokenAccount) return std::nullopt;
+  auto accounts = chain::BurnNftAccounts::ForMint(*owner, *mint, *tokenAccount);
+  if (!accounts) return std::nullopt;
+  std::vector<chain::TransactionInstruction> instructions{chain::TokenMetadataProgram::BurnNft(accounts.Value())};
+  auto transaction = chain::Transaction::Create(*owner, instructions, blockHash.blockhash);
+  if (!transaction) return std::nullopt;
+  return std::move(transaction).Value();
+}
+
+}  // namespace vantry
