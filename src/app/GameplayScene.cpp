@@ -479,6 +479,9 @@ void MakeGameOverScreen(Scene& scene, GameObject& canvas, const Art& art, Screen
   s.gameOver = &screen.AddComponent<GameOverScreen>();
   GameObject& container = Node(scene, &screen, "GameOverContainer", {0, 0}, {720, 1280});
   s.gameOver->gameOverContainer = &container.AddComponent<CanvasGroup>();
+  Image& dim = Screen(scene, container, "GameOverDim").AddComponent<Image>();
+  dim.color = {0.05f, 0.04f, 0.12f, 0.3f};
+  dim.raycastTarget = false;
   ShadowedCaption(scene, &container, "GameOverTitle", "Game Over", {0, 360}, {700, 130}, 100, colors::Gold);
   GameObject& stats =
       Picture(scene, &container, "StatsPanel", Artwork::Panel(600, 360, 34, colors::PanelFill, colors::PanelEdge),
@@ -685,6 +688,8 @@ void BuildGameplay(Scene& scene, GameObject& canvas, const Settings& settings, S
   GameSaver& saver = conductor.AddComponent<GameSaver>();
   GameMode& mode = conductor.AddComponent<GameMode>();
   Wire(mode, w, s, saver, audio);
+  w.autopilot->screens = s.controller;
+  w.autopilot->gameMode = &mode;
   AddCommands(handles, w, s);
 }
 

@@ -44,26 +44,38 @@ void Renderer::Clear(Color c) {
   SDL_RenderClear(_renderer);
 }
 
-SDL_Texture* Renderer::Upload(const std::shared_ptr<Texture>& texture) {
+Renderer::Uploaded* Renderer::Upload(const std::shared_ptr<Texture>& texture) {
   auto it = _uploads.find(texture->Serial());
-  if (it != _uploads.end()) return it->second.texture;
+  if (it != _uploads.end()) return &it->second;
   SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, texture->Width(),
                                      texture->Height());
   if (!t) return nullptr;
   SDL_UpdateTexture(t, nullptr, texture->Pixels().data(), texture->Width() * 4);
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  _uploads.emplace(texture->Serial(), Uploaded{texture, t});
-  return t;
+  const auto& px = texture->Pixels();
+  bool opaque = true;
+  for (std::size_t i = 3; i < px.size() && opaque; i += 4) opaque = px[i] == 255;
+  return &_uploads.emplace(texture->Serial(), Uploaded{texture, t, opaque}).first->second;
 }
 
 void Renderer::DrawTexture(const std::shared_ptr<Texture>& texture, Box dst, float angle, Color tint, bool flipX) {
   if (!texture || texture->Width() == 0 || texture->Height() == 0) return;
-  SDL_Texture* t = Upload(texture);
-  if (!t) return;
+  Uploaded* u = Upload(texture);
+  if (!u) return;
+  SDL_Texture* t = u->texture;
   SDL_SetTextureColorMod(t, Channel(tint.r), Channel(tint.g), Channel(tint.b));
   SDL_SetTextureAlphaMod(t, Channel(tint.a));
+  // Opaque pictures are copied without blending: the software renderer's blended copy is several times
+  // slower, and full-screen backgrounds are drawn every frame.
+  bool plain = u->opaque && Channel(tint.a) == 255 && angle == 0;
+  SDL_SetTextureBlendMode(t, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_FRect rect{dst.center.x - dst.size.x / 2, dst.center.y - dst.size.y / 2, dst.size.x, dst.size.y};
-  SDL_RenderCopyExF(_renderer, t, nullptr, &rect, angle, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  // The plain copy when nothing turns: the software renderer's turned copy builds a temporary image of
+  // the whole destination first.
+  if (angle == 0 && !flipX)
+    SDL_RenderCopyF(_renderer, t, nullptr, &rect);
+  else
+    SDL_RenderCopyExF(_renderer, t, nullptr, &rect, angle, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
 void Renderer::FillRect(Box dst, Color c) {

@@ -48,13 +48,14 @@ class Renderer {
   core::Status SavePng(const std::string& path);
 
  private:
-  SDL_Texture* Upload(const std::shared_ptr<Texture>& texture);
   TTF_Font* Font(int pixelSize, bool bold);
 
   struct Uploaded {
     std::weak_ptr<Texture> source;
     SDL_Texture* texture;
+    bool opaque;  // every texel has full alpha: drawn without blending when the tint is opaque too
   };
+  Uploaded* Upload(const std::shared_ptr<Texture>& texture);
   struct CachedText {
     SDL_Texture* texture;
     int w, h;

@@ -2,10 +2,17 @@
 
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Time.h"
+#include "game/GameMode.h"
+#include "game/GameOverScreen.h"
+#include "game/ScreenController.h"
+#include "game/StartScreen.h"
 #include "game/EndlessPipeGenerator.h"
 #include "game/PlayerController.h"
 
 namespace vantry {
+
+using engine::GameObject;
 
 float Autopilot::AimHeight() const {
   if (!player || !generator) return cruiseHeight;
@@ -18,8 +25,27 @@ float Autopilot::AimHeight() const {
   return cruiseHeight;
 }
 
+void Autopilot::RunDemo() {
+  GameObject* current = screens && gameMode ? screens->currentScreen : nullptr;
+  bool onStart = current && current->ActiveSelf() && current->GetComponent<StartScreen>();
+  bool landed = current && current->ActiveSelf() && current->GetComponent<GameOverScreen>() && !player->enabled;
+  if (!onStart && !landed) {
+    _idle = 0;
+    return;
+  }
+  _idle += engine::Time::DeltaTime();
+  if (_idle < demoPause) return;
+  _idle = 0;
+  if (onStart)
+    gameMode->StartWaiting();
+  else
+    gameMode->StartRoutine(gameMode->RestartGameRoutine());
+}
+
 void Autopilot::Update() {
-  if (!on || !player || !player->enabled || player->IsDead()) return;
+  if (!on || !player) return;
+  RunDemo();
+  if (!player->enabled || player->IsDead()) return;
   // Flap once the character is below the aim and no longer rising; a flap lifts it by about one gap third.
   if (player->Object().WorldPosition().y < AimHeight() && player->Velocity().y <= 0) {
     engine::Input::PressSpace();
