@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "app/ChainScene.h"
 #include "app/GameplayScene.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
@@ -47,6 +48,7 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& settings) {
   SceneHandles handles;
   scene.BeginBatch();
   handles.router = &MakeServices(scene);
+  BuildChainServices(scene, *handles.router->Object().Parent(), settings, handles);
   MakeWorld(scene);
   GameObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();

@@ -40,6 +40,8 @@ class NftServiceTest : public ::testing::Test {
     auto login = runner->Await(holder->Login(true));
     ASSERT_TRUE(login) << login.Error();
     key = login->PublicKey.ToBase58();
+    // Let the airdrop's polling end, so request counts below belong to the loads alone.
+    ASSERT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 15));
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
