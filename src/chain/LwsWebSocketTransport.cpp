@@ -89,6 +89,15 @@ std::string PeerCloseReason(const void* in, std::size_t len) {
 
 int LwsCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t len);
 
+// The timer that wakes the service loop for the next posted action. The library runs a timer that is
+// already due before it polls and then polls without a timeout, so the timer interrupts the poll itself.
+struct Wake {
+  lws_sorted_usec_list_t sul;  // first: the library hands back a pointer to it
+  lws_context* context;
+};
+
+void WakeUp(lws_sorted_usec_list_t* sul) { lws_cancel_service(reinterpret_cast<Wake*>(sul)->context); }
+
 const lws_protocols Protocols[] = {
     {"vantry-json-rpc", &LwsCallback, 0, 64 * 1024, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
@@ -112,6 +121,7 @@ class LwsTransport final : public WebSocketTransport {
     info.timeout_secs = settings.connectTimeoutSeconds;
     info.connect_timeout_secs = settings.connectTimeoutSeconds;
     _context = lws_create_context(&info);
+    _wake.context = _context;
     if (!_context) core::Log::Warning("websocket: the library could not start; no connection will open");
     _thread = std::thread([this] { Run(); });
   }
@@ -248,8 +258,7 @@ class LwsTransport final : public WebSocketTransport {
       if (due.empty()) {
         if (next && _context) {
           const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(*next - Clock::now()).count();
-          lws_sul_schedule(
-              _context, 0, &_wake, [](lws_sorted_usec_list_t*) {}, std::max<lws_usec_t>(1, wait));
+          lws_sul_schedule(_context, 0, &_wake.sul, &WakeUp, std::max<lws_usec_t>(1, wait));
         }
         return;
       }
@@ -311,7 +320,7 @@ class LwsTransport final : public WebSocketTransport {
   WebSocketSettings _settings;
   lws_retry_bo_t _idlePolicy{};
   lws_context* _context = nullptr;
-  lws_sorted_usec_list_t _wake{};
+  Wake _wake{{}, nullptr};
   std::atomic<bool> _stopping{false};
   std::atomic<std::thread::id> _threadId{};
 
