@@ -6,16 +6,20 @@ namespace vantry::cli {
 
 namespace {
 
-// Whether `name` is accepted, and whether it may repeat.
-std::optional<bool> Lookup(std::string_view accepted, std::string_view name) {
+enum class Kind { Single, Repeatable, Switch };
+
+// Whether `name` is accepted, and how.
+std::optional<Kind> Lookup(std::string_view accepted, std::string_view name) {
   std::size_t i = 0;
   while (i < accepted.size()) {
     std::size_t end = accepted.find(' ', i);
     if (end == std::string_view::npos) end = accepted.size();
     std::string_view entry = accepted.substr(i, end - i);
-    const bool repeatable = !entry.empty() && entry.back() == '*';
-    if (repeatable) entry.remove_suffix(1);
-    if (entry == name) return repeatable;
+    Kind kind = Kind::Single;
+    if (!entry.empty() && entry.back() == '*') kind = Kind::Repeatable;
+    if (!entry.empty() && entry.back() == '!') kind = Kind::Switch;
+    if (kind != Kind::Single) entry.remove_suffix(1);
+    if (entry == name) return kind;
     i = end + 1;
   }
   return std::nullopt;
@@ -34,6 +38,11 @@ core::Result<CliArguments> CliArguments::Parse(const std::vector<std::string>& a
     }
     std::string name = arg.substr(2);
     std::string value;
+    if (Lookup(accepted, name) == Kind::Switch) {
+      if (parsed.Get(name)) return core::Fail("--" + name + " given twice");
+      parsed._flags.emplace_back(std::move(name), "true");
+      continue;
+    }
     if (auto equals = name.find('='); equals != std::string::npos) {
       value = name.substr(equals + 1);
       name.resize(equals);
@@ -42,9 +51,9 @@ core::Result<CliArguments> CliArguments::Parse(const std::vector<std::string>& a
     } else {
       return core::Fail("--" + name + " needs a value");
     }
-    auto repeatable = Lookup(accepted, name);
-    if (!repeatable) return core::Fail("unknown option --" + name);
-    if (!*repeatable && parsed.Get(name)) return core::Fail("--" + name + " given twice");
+    auto kind = Lookup(accepted, name);
+    if (!kind) return core::Fail("unknown option --" + name);
+    if (*kind != Kind::Repeatable && parsed.Get(name)) return core::Fail("--" + name + " given twice");
     parsed._flags.emplace_back(std::move(name), std::move(value));
   }
   if (parsed._positionals.size() != positionals) {

@@ -2,6 +2,8 @@
 
 #include "cli/ChainCommands.h"
 #include "cli/GemFarmCommands.h"
+#include "cli/HighscoreCommands.h"
+#include "cli/NftCommands.h"
 
 namespace vantry::cli {
 
@@ -13,6 +15,8 @@ const CliCommand Table[] = {
     {"metadata-address", "metadata-address MINT", "", 1, RunMetadataAddress},
     {"master-edition-address", "master-edition-address MINT", "", 1, RunMasterEditionAddress},
     {"highscore-address", "highscore-address MINT", "", 1, RunHighscoreAddress},
+    {"highscore-instruction", "highscore-instruction --mint M --player P --fee-receiver F --score N --create 0|1",
+     "mint player fee-receiver score create", 0, RunHighscoreInstruction},
     {"farmer-address", "farmer-address WALLET [--farm KEY]", "farm", 1, RunFarmerAddress},
     {"farm-authority-address", "farm-authority-address [--farm KEY]", "farm", 0, RunFarmAuthorityAddress},
     {"derive", "derive --mnemonic \"WORDS\" [--passphrase P] [--path \"m/44'/501'/0'/0'\"]",
@@ -27,6 +31,11 @@ const CliCommand Table[] = {
      "secret peer-public nonce data", 0, RunBoxOpen},
     {"gemfarm-instruction", "gemfarm-instruction NAME --accounts JSON [--args JSON] --program KEY",
      "accounts args program", 1, RunGemFarmInstruction},
+    {"metadata-decode", "metadata-decode --base64 DATA", "base64", 0, RunMetadataDecode},
+    {"burn-instruction", "burn-instruction --mint M --owner O --token-account T", "mint owner token-account", 0,
+     RunBurnInstruction},
+    {"load-nfts", "load-nfts --rpc URL --owner KEY --cache DIR (--cold|--warm)", "rpc owner cache cold! warm!", 0,
+     RunLoadNfts},
     {"gemfarm-decode", "gemfarm-decode farm|farmer|authorization-proof --base64 DATA", "base64", 1, RunGemFarmDecode},
 };
 

@@ -2,6 +2,8 @@
 // exit 0 with the documented fields, or non-zero with {"error": ...} alone.
 
 #include <gtest/gtest.h>
+
+#include "../support/DevNodeProcess.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +191,50 @@ TEST_F(VantryCliTest, NeverPrintsSecretKeyMaterial) {
   EXPECT_EQ(run.out.find("secret-looking-content"), std::string::npos) << run.out;
   const CliRun derive = RunCli({"derive", "--mnemonic", Abandon});
   EXPECT_EQ(derive.out.find("abandon"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantry::cli
+
+namespace vantry::cli {
+namespace {
+
+TEST(VantryCliNftTest, BurnInstructionListsSixAccountsWithOnlyTheOwnerSigning) {
+  const std::string owner = "5FbN4fxYDwwjeWMDy5CAqNAgxVuCH9HgRzTdDbhWNNov";
+  auto json = Output(RunCli({"burn-instruction", "--mint", Mint, "--owner", owner, "--token-account", owner}));
+  EXPECT_EQ(json["programId"], "metaqbxxUerdq28cj1RbAWkYQm3ybzjb6a8bt518x1s");
+  EXPECT_EQ(json["data"], "1d");
+  ASSERT_EQ(json["accounts"].size(), 6u);
+  EXPECT_EQ(json["accounts"][0]["pubkey"], "6dM4TqWyWJsbx7obrdLcviBkTafD5E8av61zfU6jq57X");
+  EXPECT_EQ(json["accounts"][4]["pubkey"], "7r1W5yu5i7ev1wPNGsNuRLcdKW1sCy2x4rwyQkdi9ew2");
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(json["accounts"][i]["isSigner"], i == 1) << i;
+  EXPECT_EQ(json["accounts"][5]["isWritable"], false);
+}
+
+TEST(VantryCliNftTest, LoadNftsRunsTheGameLoadingColdThenFromTheCache) {
+  vantry::testing::DevNodeProcess node;
+  const std::string owner = "5FbN4fxYDwwjeWMDy5CAqNAgxVuCH9HgRzTdDbhWNNov";  // the node's demo owner
+  auto cache = std::filesystem::temp_directory_path() / ("vantry-cli-nfts-" + std::to_string(::getpid()));
+  auto cold = Output(RunCli({"load-nfts", "--rpc", node.Rpc(), "--owner", owner, "--cache", cache.string(), "--cold"}));
+  EXPECT_EQ(Keys(cold), (std::set<std::string>{"nfts", "tokenAccounts", "ms", "rpcCalls", "httpGets"}));
+  EXPECT_EQ(cold["nfts"], 11) << "12 demo NFTs, one with a missing document";
+  EXPECT_EQ(cold["tokenAccounts"], 14);
+  auto warm = Output(RunCli({"load-nfts", "--rpc", node.Rpc(), "--owner", owner, "--cache", cache.string(), "--warm"}));
+  EXPECT_EQ(warm["nfts"], 11);
+  EXPECT_LT(warm["rpcCalls"].get<int>(), cold["rpcCalls"].get<int>());
+  EXPECT_LT(warm["httpGets"].get<int>(), cold["httpGets"].get<int>());
+  std::filesystem::remove_all(cache);
+}
+
+TEST(VantryCliNftTest, MetadataDecodeAndLoadNftsRefuseBadInput) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"metadata-decode", "--base64", "AAAA"},
+                                               {"metadata-decode", "--base64", "@@"},
+                                               {"load-nfts", "--rpc", "http://127.0.0.1:1", "--owner", Mint, "--cache", "/tmp/x"},
+                                               {"load-nfts", "--rpc", "http://127.0.0.1:1", "--owner", "nope", "--cache", "/tmp/x", "--warm"}}) {
+    auto run = RunCli(args);
+    EXPECT_NE(run.exitCode, 0) << args[0];
+    EXPECT_EQ(Keys(Output(run)), std::set<std::string>{"error"}) << run.out;
+  }
 }
 
 }  // namespace
