@@ -1,0 +1,68 @@
+#include "nft/NftLoadRun.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "chain/WatchOnlyWallet.h"
+#include "core/HttpClient.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/HeadlessPlatform.h"
+#include "engine/PreferenceStore.h"
+#include "nft/NftService.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/Messages.h"
+#include "services/ServiceFactory.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+
+core::Result<NftLoadStats> NftLoadRun::Run(const std::string& rpcUrl, const chain::PublicKey& owner,
+                                           const std::filesystem::path& cacheDir, bool cold) {
+  std::error_code ec;
+  if (cold) std::filesystem::remove_all(cacheDir, ec);
+  std::filesystem::create_directories(cacheDir, ec);
+  if (ec) return core::Fail("cannot use " + cacheDir.string() + ": " + ec.message());
+  engine::Application::SetPersistentDataPath(cacheDir);
+  engine::PreferenceStore::Main().Open(cacheDir / "prefs.json");
+
+  engine::Engine engine(std::make_unique<engine::HeadlessPlatform>(64, 64, ""));
+  engine::Scene& scene = engine.GetScene();
+  ServiceFactory::Instance().SetScene(&scene);
+  scene.BeginBatch();
+  auto& router = scene.CreateObject("MessageRouter").AddComponent<MessageRouter>();
+  auto& holder = scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
+  auto& nfts = scene.CreateObject("NftService").AddComponent<NftService>();
+  scene.EndBatch();
+  holder.InGameWallet = std::make_shared<chain::WatchOnlyWallet>(std::make_shared<chain::RpcClient>(rpcUrl), owner);
+  holder.BaseWallet = holder.InGameWallet.get();
+
+  NftLoadStats stats;
+  bool finished = false;
+  router.AddHandler(Handler<ShowBlimpMessage>::From([&](const ShowBlimpMessage& m) {
+    if (m.BlimpText.find(" token accounts loaded.") != std::string::npos)
+      stats.tokenAccounts = std::strtoul(m.BlimpText.c_str(), nullptr, 10);
+  }));
+  router.AddHandler(Handler<NftLoadingFinishedMessage>::From([&](const NftLoadingFinishedMessage&) { finished = true; }));
+
+  auto& http = core::HttpClient::Default();
+  const std::size_t posts = http.PostsSent(), gets = http.GetsSent();
+  const auto start = std::chrono::steady_clock::now();
+  auto load = nfts.RequestNftsFromPublicKey(owner.ToBase58(), !cold);
+  while (!load.IsDone()) {
+    engine.Step(engine::Engine::FixedStep);
+    if (!load.IsDone()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  stats.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  stats.rpcCalls = http.PostsSent() - posts;
+  stats.httpGets = http.GetsSent() - gets;
+  stats.nfts = nfts.MetaPlexNFts.empty() ? 0 : nfts.MetaPlexNFts.size() - 1;
+  (void)engine::PreferenceStore::Main().Save();
+  ServiceFactory::Instance().Reset();
+  if (!finished) return core::Fail("the NFTs could not be loaded (see the log)");
+  return stats;
+}
+
+}  // namespace vantry
