@@ -1,0 +1,313 @@
+#include "highscore/HighscoreService.h"
+
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "chain/Base64.h"
+#include "chain/Cluster.h"
+#include "chain/Transaction.h"
+#include "chain/WalletBase.h"
+#include "core/Log.h"
+#include "highscore/HighscoreAccount.h"
+#include "nft/NftService.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/Messages.h"
+#include "services/ServiceFactory.h"
+#include "wallet/SolanaUtils.h"
+#include "wallet/TransactionService.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+
+using core::Log;
+
+namespace {
+
+void Notice(const std::string& text) {
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>()) router->RaiseMessage(ShowBlimpMessage(text));
+}
+
+void RaiseBalanceChanged() {
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>()) router->RaiseMessage(SolBalanceChangedMessage{});
+}
+
+// The wallet every chain access goes through; null when nobody has logged in.
+chain::WalletBase* CurrentWallet() {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  return holder ? holder->BaseWallet : nullptr;
+}
+
+const char* Flag(bool value) { return value ? "True" : "False"; }
+
+// A balance in lamports held as a double, as plain decimal text (integral amounts without a fraction).
+std::string DecimalText(double value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::setprecision(15) << value;
+  return out.str();
+}
+
+// The accounts of the signed transaction's instruction, with the flags the compiled message gives them.
+void LogSignedAccounts(const chain::Transaction& transaction) {
+  const chain::Message& message = transaction.Message();
+  if (message.instructions.empty()) return;
+  for (std::uint8_t index : message.instructions.front().accountIndices) {
+    if (index >= message.accountKeys.size()) continue;
+    Log::Info("Nft mint: " + message.accountKeys[index].ToBase58() + " signer " + Flag(message.IsSigner(index)) +
+              " writabel" + Flag(message.IsWritable(index)));
+  }
+}
+
+}  // namespace
+
+void HighscoreService::Awake() { ServiceFactory::Instance().RegisterSingleton<HighscoreService>(this); }
+
+void HighscoreService::Start() {
+  auto router = ServiceFactory::Instance().Resolve<MessageRouter>();
+  if (!router) {
+    Log::Warning("HighscoreService: no message router; NFT arrivals are not followed");
+    return;
+  }
+  router->AddHandler(Handler<NftLoadingFinishedMessage>::Bind(this, &HighscoreService::OnAllNftsLoadedMessage));
+  router->AddHandler(Handler<NftArrivedMessage>::Bind(this, &HighscoreService::OnNftArrivedMessage));
+}
+
+// ---- reading ----------------------------------------------------------------------------------------------
+
+std::optional<std::string> HighscoreService::GetSeedFromPubkey(std::string_view pubkey) {
+  if (pubkey.size() < SeedLength) return std::nullopt;
+  return std::string(pubkey.substr(0, SeedLength));
+}
+
+void HighscoreService::OnNftArrivedMessage(const NftArrivedMessage& message) {
+  if (!message.NewNFt) return;
+  auto key = GetSeedFromPubkey(message.NewNFt->MetaplexData.mint);
+  if (!key) {
+    Log::Warning("An NFT whose mint is shorter than a key arrived; it gets no highscore entry");
+    return;
+  }
+  // Reset in place rather than replaced: whoever holds the entry sees the fresh state and later reads.
+  HighscoreEntry& entry = _allHighscores[*key];
+  entry = HighscoreEntry{};
+  entry.Seed = *key;
+  core::StartDetached(ReadDetached(message.NewNFt));
+}
+
+void HighscoreService::OnAllNftsLoadedMessage(const NftLoadingFinishedMessage& /*message*/) {}
+
+core::Task<void> HighscoreService::ReadDetached(std::shared_ptr<const VantryNft> nft) {
+  auto read = co_await GetHighscoreAccountData(nft);
+  if (!read) Log::Warning("The highscore could not be read: " + read.Error());
+}
+
+core::Task<core::Result<std::optional<chain::AccountInfo>>> HighscoreService::GetHighscoreAccountData(
+    std::shared_ptr<const VantryNft> nft) {
+  const std::optional<chain::AccountInfo> none;
+  if (!nft) co_return core::Fail("no NFT was given");
+  chain::WalletBase* wallet = CurrentWallet();
+  if (!wallet) co_return core::Fail("nobody is logged in");
+  const std::string mint = nft->MetaplexData.mint;
+  const auto mintKey = chain::PublicKey::FromBase58(mint);
+  if (!mintKey) co_return none;
+  const auto address = HighscoreProgram::ScoreAddress(*mintKey);
+  if (!address) co_return none;
+
+  const std::weak_ptr<void> life = LifeToken();
+  auto response = co_await wallet->ActiveRpcClient().GetAccountInfo(address->address, chain::Commitment::Confirmed);
+  if (life.expired()) co_return core::Fail("the highscore service is gone");
+
+  const auto key = GetSeedFromPubkey(mint);
+  auto found = key ? _allHighscores.find(*key) : _allHighscores.end();
+  if (found == _allHighscores.end()) co_return core::Fail("no highscore entry for the NFT " + mint);
+  HighscoreEntry& entry = found->second;
+  entry.AccountLoaded = true;
+
+  if (!response || !response.result->value) {
+    if (!response) Log::Info("The highscore account of " + mint + " could not be read: " + response.reason);
+    Notice("No high score found yet.");
+    co_return none;
+  }
+  // The data arrives as [content, encoding name]; only texts that decode to at least 4 bytes count, so
+  // the encoding name is passed over.
+  const chain::AccountInfo& account = *response.result->value;
+  for (const std::string& text : account.data) {
+    const auto bytes = chain::Base64::Decode(text);
+    if (!bytes) continue;
+    const auto stored = HighscoreAccount::Read(*bytes);
+    if (!stored) continue;
+    Notice("High score of your NFT is: " + std::to_string(stored->Highscore));
+    entry.Highscore = stored->Highscore;
+    if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>())
+      router->RaiseMessage(NewHighscoreLoadedMessage(entry));
+  }
+  co_return account;
+}
+
+HighscoreEntry* HighscoreService::GetHighscoreForPubkey(std::string_view seed) {
+  const auto key = GetSeedFromPubkey(seed);
+  if (!key) return nullptr;
+  for (auto& [stored, entry] : _allHighscores)
+    if (entry.Seed == *key) return &entry;
+  return nullptr;
+}
+
+std::optional<std::string> HighscoreService::GetCurrentAccountSeed() const {
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
+  if (nfts && nfts->SelectedNft) return GetSeedFromPubkey(nfts->SelectedNft->MetaplexData.mint);
+  chain::WalletBase* wallet = CurrentWallet();
+  if (!wallet || !wallet->Account()) return std::nullopt;
+  return GetSeedFromPubkey(wallet->Account()->PublicKey.ToBase58());
+}
+
+HighscoreEntry* HighscoreService::TryGetCurrentHighscore() {
+  const auto key = GetCurrentAccountSeed();
+  if (!key) return nullptr;
+  auto found = _allHighscores.find(*key);
+  return found == _allHighscores.end() ? nullptr : &found->second;
+}
+
+std::uint32_t HighscoreService::GetTotalScore() const {
+  std::uint32_t total = 0;  // unsigned: wraps at 2^32 by definition
+  for (const auto& [key, entry] : _allHighscores) total += entry.Highscore;
+  return total;
+}
+
+core::Task<bool> HighscoreService::CheckIfProgramIsDeployed(chain::RpcClient& activeRpcClient) {
+  auto response = co_await activeRpcClient.GetAccountInfo(HighscoreProgramPublicKey, chain::Commitment::Finalized);
+  if (response && response.result->value) {
+    Log::Info(std::string("Program is available and executable: ") + Flag(response.result->value->executable));
+    co_return true;
+  }
+  Log::Info("Program probably not deployed: ");
+  co_return false;
+}
+
+// ---- submission -------------------------------------------------------------------------------------------
+
+core::Task<core::Status> HighscoreService::SafeHighScore(std::shared_ptr<const VantryNft> nft, std::uint32_t highScore) {
+  if (!nft) co_return core::Fail("no NFT was given");
+  chain::WalletBase* wallet = CurrentWallet();
+  if (!wallet || !wallet->Account()) co_return core::Fail("nobody is logged in");
+  const std::string player = wallet->Account()->PublicKey.ToBase58();
+  const std::weak_ptr<void> life = LifeToken();
+
+  auto balance = co_await wallet->GetBalance();
+  if (!balance) co_return core::Fail(balance.Error());
+  double sol = balance.Value() * SolanaUtils::SolToLamports;  // lamports
+  if (life.expired()) co_return core::Fail("the highscore service is gone");
+  auto levelAccount = co_await GetHighscoreAccountData(nft);
+  if (!levelAccount) co_return core::Fail(levelAccount.Error());
+  const bool createAccount = !levelAccount.Value().has_value();
+
+  auto blockHash = co_await wallet->ActiveRpcClient().GetRecentBlockhash(chain::Commitment::Finalized);
+  if (!blockHash) {
+    Notice("Block hash null. Connected to internet?");
+    co_return core::Success();
+  }
+  std::uint64_t fees = blockHash.result->value.lamportsPerSignature.value * FeeSignatureFactor;  // lamports
+  if (createAccount) {
+    const auto size = static_cast<std::uint64_t>(HighscoreAccount::GetAccountSize());
+    auto rent = co_await wallet->ActiveRpcClient().GetMinimumBalanceForRentExemption(size, chain::Commitment::Finalized);
+    if (rent) fees += rent.result->value;
+  }
+  Log::Info("Pubkey: " + player + " - SolAmount = " + DecimalText(sol) + " needed for account: " + std::to_string(fees));
+
+  if (!(sol > static_cast<double>(fees))) {
+    if (wallet->GetCluster() == chain::Cluster::Main) {
+      Notice("You dont have enough sol to pay for account creation. Need at least: " + std::to_string(fees) + " ");
+    } else {
+      auto airdrop = co_await wallet->RequestAirdrop(chain::Lamports(AirdropLamports));
+      if (!airdrop) {
+        Log::Info("The airdrop before the highscore submission failed: " + airdrop.Error());
+        Notice("Air drop request failed. Are connected to the internet?");
+        co_return core::Success();
+      }
+      const std::string airdropSignature = airdrop.Value().ToBase58();
+      if (auto transactions = ServiceFactory::Instance().Resolve<TransactionService>())
+        transactions->CheckSignatureStatus(airdropSignature, RaiseBalanceChanged,
+                                           TransactionService::TransactionResult::confirmed);
+      // Read at once, not after the airdrop's confirmation: a node that credits late ends the attempt here.
+      auto topped = co_await wallet->GetBalance();
+      if (!topped) co_return core::Fail(topped.Error());
+      sol = topped.Value() * SolanaUtils::SolToLamports;
+      RaiseBalanceChanged();
+      if (!(sol > static_cast<double>(fees))) {
+        Log::Info("Request airdrop: " + airdropSignature + " Are you connected to the internet or on mainnet?");
+        co_return core::Success();
+      }
+    }
+  }
+  if (life.expired()) co_return core::Fail("the highscore service is gone");
+  co_return co_await CreateAndSendUnsignedSafeHighscoreTransaction(blockHash.result->value, createAccount, nft, highScore);
+}
+
+core::Task<core::Status> HighscoreService::CreateAndSendUnsignedSafeHighscoreTransaction(
+    chain::RecentBlockhash blockHash, bool createAccount, std::shared_ptr<const VantryNft> nft, std::uint32_t highScore) {
+  if (!nft) co_return core::Fail("no NFT was given");
+  chain::WalletBase* wallet = CurrentWallet();
+  if (!wallet || !wallet->Account()) co_return core::Fail("nobody is logged in");
+  const chain::PublicKey localPublicKey = wallet->Account()->PublicKey;
+  const chain::PublicKey feeReceiver = HighscoreSubmitFeePubkey;
+  const std::weak_ptr<void> life = LifeToken();
+
+  const bool deployed = co_await CheckIfProgramIsDeployed(wallet->ActiveRpcClient());
+  if (!deployed) co_return core::Success();
+  const auto mint = chain::PublicKey::FromBase58(nft->MetaplexData.mint);
+  if (!mint) co_return core::Success();
+  const auto address = HighscoreProgram::ScoreAddress(*mint);
+  if (!address) co_return core::Success();
+
+  std::vector<chain::TransactionInstruction> instructions{HighscoreProgram::WriteScore(
+      address->address, localPublicKey, feeReceiver, *mint, highScore, address->bump, createAccount)};
+  for (const chain::AccountMeta& meta : instructions.front().accounts)
+    Log::Info("account: " + meta.key.ToBase58() + " signer " + Flag(meta.isSigner) + " writabel" + Flag(meta.isWritable));
+  auto transaction = chain::Transaction::Create(localPublicKey, instructions, blockHash.blockhash);
+  if (!transaction) co_return core::Fail("the highscore transaction could not be built: " + transaction.Error());
+
+  const std::string sending = "Sending transaction using: " + wallet->KindName();
+  Log::Info(sending);
+  Notice(sending);
+  auto signedTransaction = co_await wallet->SignTransaction(std::move(transaction).Value());
+  if (!signedTransaction) co_return core::Fail(signedTransaction.Error());
+  LogSignedAccounts(signedTransaction.Value());
+
+  chain::SendOptions options;
+  options.skipPreflight = false;
+  options.preflightCommitment = chain::Commitment::Finalized;
+  auto sent = co_await wallet->ActiveRpcClient().SendTransaction(signedTransaction.Value(), options);
+  const std::string signature = sent ? sent.result->ToBase58() : std::string();
+  const std::string text = "Signed via BaseWallet: " + signature + " checking signature now. ";
+  Log::Info(text + sent.rawResponse);
+  if (!sent) {
+    const std::string error = "There was an error: " + sent.reason + " " + sent.rawResponse + " ";
+    Notice(error);
+    Log::Warning(error);
+    co_return core::Success();
+  }
+  Log::Info(sent.rawResponse);
+  Notice(text);
+  if (life.expired()) co_return core::Success();
+  // Runs from the polling routine of the transaction service, which may outlive this component.
+  HighscoreService* self = this;
+  CheckSignature(signature, [life, self, nft] {
+    if (!life.expired()) core::StartDetached(self->ReadDetached(nft));
+    RaiseBalanceChanged();
+  });
+  co_return core::Success();
+}
+
+void HighscoreService::CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized) {
+  auto transactions = ServiceFactory::Instance().Resolve<TransactionService>();
+  if (!transactions) {
+    Log::Warning("No transaction service: the signature " + signature + " is not followed");
+    return;
+  }
+  transactions->CheckSignatureStatus(signature, std::move(onSignatureFinalized),
+                                     TransactionService::TransactionResult::confirmed);
+}
+
+}  // namespace vantry

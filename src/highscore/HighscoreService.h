@@ -1,0 +1,115 @@
+#pragma once
+// HighscoreService: the highscore of every NFT the NFT service has loaded, read from and written to the
+// NFT's account of the highscore program. When an NFT arrives it gets a fresh entry and its account is
+// read; every completed read that finds a score updates the entry and raises NewHighscoreLoadedMessage.
+// SafeHighScore writes a score: it checks the balance (with an airdrop off the main network), builds the
+// one-instruction transaction, has the wallet sign it, sends it and follows it to confirmed, after which
+// the entry is read again. Progress is told with notices; log lines go to the log.
+//
+// Registers itself in the service registry when created. Main thread only: handlers, task continuations
+// and callbacks all run there.
+//
+// Sections: settings · reading · submission.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "chain/AccountInfo.h"
+#include "chain/PublicKey.h"
+#include "chain/RpcClient.h"
+#include "chain/RpcRecords.h"
+#include "core/Result.h"
+#include "core/Task.h"
+#include "engine/Component.h"
+#include "highscore/HighscoreEntry.h"
+#include "highscore/HighscoreProgram.h"
+#include "nft/VantryNft.h"
+
+namespace vantry {
+
+struct NftArrivedMessage;
+struct NftLoadingFinishedMessage;
+
+class HighscoreService : public engine::Component {
+ public:
+  // ---- settings -----------------------------------------------------------------------------------------
+
+  static constexpr chain::PublicKey HighscoreProgramPublicKey = HighscoreProgram::ProgramId;
+  static constexpr const char* scoreSeed = HighscoreProgram::ScoreSeed;
+  // Characters of a base58 key that make an entry's key.
+  static constexpr std::size_t SeedLength = 8;
+  // Factor on the fee per signature in the balance check before a submission.
+  static constexpr std::uint64_t FeeSignatureFactor = 100;
+  // What an empty wallet off the main network is topped up with before a submission, lamports (1 SOL).
+  static constexpr std::uint64_t AirdropLamports = 1000000000;
+
+  // Receiver of the program's submission fee (account 3 of the write). A setting ("highscore-fee-receiver");
+  // the default is the dev node's demo owner, a development account: set it for any other cluster.
+  chain::PublicKey HighscoreSubmitFeePubkey = chain::PublicKey::Literal("5FbN4fxYDwwjeWMDy5CAqNAgxVuCH9HgRzTdDbhWNNov");
+
+  void Awake() override;
+  // Subscribes to NftArrivedMessage and NftLoadingFinishedMessage.
+  void Start() override;
+
+  // ---- reading --------------------------------------------------------------------------------------------
+
+  // The key of an entry: the first 8 characters of a base58 key; none for a text shorter than that.
+  static std::optional<std::string> GetSeedFromPubkey(std::string_view pubkey);
+
+  // Starts the NFT's entry afresh (score 0, not loaded) and starts reading its account without waiting.
+  void OnNftArrivedMessage(const NftArrivedMessage& message);
+  void OnAllNftsLoadedMessage(const NftLoadingFinishedMessage& message);
+
+  // Reads the NFT's score account (confirmed, base64) through the current wallet's node and yields it, or
+  // none when there is no account, the node failed, or no address can be derived. A present account with
+  // readable data sets the entry's score, with the notice "High score of your NFT is: N" and one
+  // NewHighscoreLoadedMessage; otherwise the notice "No high score found yet." (none when no address can be
+  // derived). Every completed request marks the entry loaded. Fails when nobody is logged in or the NFT
+  // has no entry (it never arrived).
+  core::Task<core::Result<std::optional<chain::AccountInfo>>> GetHighscoreAccountData(
+      std::shared_ptr<const VantryNft> nft);
+
+  // The entry whose key is the first 8 characters of `seed` (usually a full mint), or null. The pointer
+  // stays valid for the service's life: entries are never removed, and a new arrival resets one in place.
+  HighscoreEntry* GetHighscoreForPubkey(std::string_view seed);
+  // The key of the current player: from the selected NFT's mint, or from the wallet's key when no NFT is
+  // selected; none when neither exists.
+  std::optional<std::string> GetCurrentAccountSeed() const;
+  // The current player's entry, or null (nothing loaded yet, nobody logged in).
+  HighscoreEntry* TryGetCurrentHighscore();
+  // The sum of all entries' scores, wrapping around at 2^32.
+  std::uint32_t GetTotalScore() const;
+  // Whether the highscore program's account exists (finalized); its executable flag is only logged.
+  core::Task<bool> CheckIfProgramIsDeployed(chain::RpcClient& activeRpcClient);
+
+  // ---- submission -----------------------------------------------------------------------------------------
+
+  // Writes `highScore` into the NFT's score account, creating it when it does not exist yet. Completes
+  // once the transaction has been sent or the attempt has ended with a notice or log line; does not wait
+  // for the confirmation. Fails with the error of the balance request, the read or the wallet's signing.
+  core::Task<core::Status> SafeHighScore(std::shared_ptr<const VantryNft> nft, std::uint32_t highScore);
+  // Builds, signs and sends the score write with `blockHash`; hands the signature to the polling, whose
+  // callback reads the entry again and raises SolBalanceChangedMessage. Fails when nobody is logged in or
+  // the wallet fails to sign; a send the node refuses is a notice, not a failure.
+  core::Task<core::Status> CreateAndSendUnsignedSafeHighscoreTransaction(chain::RecentBlockhash blockHash,
+                                                                         bool createAccount,
+                                                                         std::shared_ptr<const VantryNft> nft,
+                                                                         std::uint32_t highScore);
+  // Follows `signature` to confirmed (TransactionService); `onSignatureFinalized` runs once it is reached.
+  void CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized);
+
+ private:
+  // GetHighscoreAccountData started without waiting; a failure goes to the log as a warning.
+  core::Task<void> ReadDetached(std::shared_ptr<const VantryNft> nft);
+
+  // One entry per key, made when an NFT arrives. std::map keeps every entry at one address for good,
+  // which the pointers handed out rely on.
+  std::map<std::string, HighscoreEntry> _allHighscores;
+};
+
+}  // namespace vantry

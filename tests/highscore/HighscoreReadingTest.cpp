@@ -1,0 +1,221 @@
+// Reading highscores: the service against a loopback node whose getAccountInfo answer each case sets, so
+// the walk over the account's data texts, the notices and messages, the entry keys and the sums can be
+// checked exactly.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../support/LoopbackHttpServer.h"
+#include "../support/SceneRunner.h"
+#include "chain/InGameWallet.h"
+#include "chain/Keypair.h"
+#include "core/Log.h"
+#include "highscore/HighscoreService.h"
+#include "nft/NftService.h"
+#include "services/Messages.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+namespace {
+
+using testing::LoopbackHttpServer;
+using testing::SceneRunner;
+using testing::TestRequest;
+using testing::TestResponse;
+
+// A getAccountInfo answer whose value is `value` (JSON text).
+std::string AccountAnswer(const std::string& value) {
+  return R"({"jsonrpc":"2.0","id":null,"result":{"context":{"slot":5},"value":)" + value + "}}";
+}
+
+std::string Account(const std::string& dataJson, bool executable = false) {
+  return R"({"data":)" + dataJson + R"(,"executable":)" + (executable ? "true" : "false") +
+         R"(,"lamports":918720,"owner":"F3qQ9mJep9hwCkJRtRSUcxov5etdRvQU9NBFpPjh4LKo","rentEpoch":18446744073709551615,"space":4})";
+}
+
+std::shared_ptr<VantryNft> NftOfMint(const std::string& mint) {
+  NftMetadata metadata;
+  metadata.mint = mint;
+  return std::make_shared<VantryNft>(std::move(metadata));
+}
+
+class HighscoreReadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    node.On("/", [this](const TestRequest& request) {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++requests;
+      const bool program = request.body.find(HighscoreService::HighscoreProgramPublicKey.ToBase58()) != std::string::npos;
+      return program ? programAnswer : accountAnswer;
+    });
+    auto& holder = runner.scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
+    nfts = &runner.scene.CreateObject("NftService").AddComponent<NftService>();
+    service = &runner.scene.CreateObject("HighscoreService").AddComponent<HighscoreService>();
+    holder.InGameWallet = std::make_shared<chain::InGameWallet>(std::make_shared<chain::RpcClient>(node.Url("/")),
+                                                                chain::Cluster::Development, "/nonexistent/wallet.json");
+    holder.BaseWallet = holder.InGameWallet.get();
+    runner.Start();
+    runner.router->AddHandler(Handler<NewHighscoreLoadedMessage>::From(
+        [this](const NewHighscoreLoadedMessage& m) { loaded.push_back(m.HighscoreEntry); }));
+    logReceiver = core::Log::AddReceiver(
+        [this](const std::string& text, const std::string&, core::LogLevel) { logs.push_back(text); });
+  }
+  void TearDown() override { core::Log::RemoveReceiver(logReceiver); }
+
+  void Answer(TestResponse account) {
+    std::lock_guard<std::mutex> lock(mutex);
+    accountAnswer = std::move(account);
+  }
+  static TestResponse Json(std::string body, int status = 200) { return TestResponse{status, std::move(body), "application/json"}; }
+
+  // Raises the arrival of `nft` and steps frames until its read has completed.
+  HighscoreEntry* Arrive(const std::shared_ptr<VantryNft>& nft) {
+    runner.router->RaiseMessage(NftArrivedMessage(nft));
+    HighscoreEntry* entry = service->GetHighscoreForPubkey(nft->MetaplexData.mint);
+    EXPECT_NE(entry, nullptr);
+    if (entry) {
+      EXPECT_TRUE(runner.RunUntil([&] { return entry->AccountLoaded; }, 5, false));
+    }
+    return entry;
+  }
+
+  LoopbackHttpServer node;
+  SceneRunner runner;
+  NftService* nfts = nullptr;
+  HighscoreService* service = nullptr;
+  std::mutex mutex;
+  TestResponse accountAnswer = Json(AccountAnswer("null"));
+  TestResponse programAnswer = Json(AccountAnswer(Account(R"(["","base64"])", true)));
+  int requests = 0;
+  std::vector<HighscoreEntry*> loaded;
+  std::vector<std::string> logs;
+  core::Log::ReceiverId logReceiver = 0;
+};
+
+TEST_F(HighscoreReadingTest, OnlyDataTextsThatDecodeToFourBytesOrMoreGiveAScore) {
+  struct Case {
+    const char* name;
+    TestResponse answer;
+    std::vector<std::string> notices;
+    std::uint32_t score;
+  };
+  const std::string found = "High score of your NFT is: 300";
+  const std::vector<Case> cases = {
+      {"four bytes", Json(AccountAnswer(Account(R"(["LAEAAA==","base64"])"))), {found}, 300},
+      {"longer data", Json(AccountAnswer(Account(R"(["LAEAAAcJ","base64"])"))), {found}, 300},
+      {"largest score", Json(AccountAnswer(Account(R"(["/////w==","base64"])"))),
+       {"High score of your NFT is: 4294967295"}, 4294967295u},
+      {"three bytes", Json(AccountAnswer(Account(R"(["LAEA","base64"])"))), {}, 0},
+      {"not base64", Json(AccountAnswer(Account(R"(["LAE*AA==","base64"])"))), {}, 0},
+      {"empty data", Json(AccountAnswer(Account(R"(["","base64"])"))), {}, 0},
+      {"no account", Json(AccountAnswer("null")), {"No high score found yet."}, 0},
+      {"node error", Json(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32005,"message":"Node is behind"}})"),
+       {"No high score found yet."}, 0},
+      {"HTTP failure", Json("busy", 503), {"No high score found yet."}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer(c.answer);
+    runner.notices.clear();
+    loaded.clear();
+    HighscoreEntry* entry = Arrive(NftOfMint(chain::Keypair::Generate().PublicKey().ToBase58()));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(runner.notices, c.notices);
+    EXPECT_EQ(entry->Highscore, c.score);
+    EXPECT_TRUE(entry->AccountLoaded);
+    EXPECT_EQ(loaded.size(), c.score ? 1u : 0u);
+    if (!loaded.empty()) {
+      EXPECT_EQ(loaded.front(), entry) << "the message carries the stored entry";
+    }
+  }
+}
+
+TEST_F(HighscoreReadingTest, ASecondArrivalStartsTheSameEntryAfreshUntilItsReadCompletes) {
+  Answer(Json(AccountAnswer(Account(R"(["LAEAAA==","base64"])"))));
+  auto nft = NftOfMint(chain::Keypair::Generate().PublicKey().ToBase58());
+  HighscoreEntry* first = Arrive(nft);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Highscore, 300u);
+  runner.router->RaiseMessage(NftArrivedMessage(nft));
+  EXPECT_EQ(service->GetHighscoreForPubkey(nft->MetaplexData.mint), first) << "holders keep seeing the entry";
+  EXPECT_EQ(first->Highscore, 0u);
+  EXPECT_FALSE(first->AccountLoaded);
+  EXPECT_EQ(first->Seed, nft->MetaplexData.mint.substr(0, 8));
+  ASSERT_TRUE(runner.RunUntil([&] { return first->AccountLoaded; }, 5, false));
+  EXPECT_EQ(first->Highscore, 300u);
+  EXPECT_EQ(loaded.size(), 2u);
+}
+
+TEST_F(HighscoreReadingTest, LookupsByKeyAndForTheCurrentPlayer) {
+  EXPECT_EQ(service->TryGetCurrentHighscore(), nullptr) << "nothing loaded, nobody logged in";
+  EXPECT_EQ(service->GetTotalScore(), 0u);
+  Answer(Json(AccountAnswer(Account(R"(["/////w==","base64"])"))));
+  const std::string mint = chain::Keypair::Generate().PublicKey().ToBase58();
+  auto nft = NftOfMint(mint);
+  HighscoreEntry* entry = Arrive(nft);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(service->GetHighscoreForPubkey(mint.substr(0, 8)), entry);
+  EXPECT_EQ(service->GetHighscoreForPubkey(mint.substr(0, 8) + "something else"), entry);
+  EXPECT_EQ(service->GetHighscoreForPubkey(mint.substr(0, 7)), nullptr);
+  EXPECT_EQ(service->GetHighscoreForPubkey(""), nullptr);
+  EXPECT_EQ(service->GetHighscoreForPubkey(chain::Keypair::Generate().PublicKey().ToBase58()), nullptr);
+
+  EXPECT_EQ(service->TryGetCurrentHighscore(), nullptr) << "no selection and no account";
+  nfts->SelectedNft = nft;
+  EXPECT_EQ(service->GetCurrentAccountSeed(), mint.substr(0, 8));
+  EXPECT_EQ(service->TryGetCurrentHighscore(), entry);
+
+  // Three scores of 2^32-1 add up modulo 2^32.
+  Arrive(NftOfMint(chain::Keypair::Generate().PublicKey().ToBase58()));
+  Arrive(NftOfMint(chain::Keypair::Generate().PublicKey().ToBase58()));
+  EXPECT_EQ(service->GetTotalScore(), static_cast<std::uint32_t>(3ull * 4294967295ull));
+}
+
+TEST_F(HighscoreReadingTest, NoAddressMeansNoRequestAndAMissingEntryFailsWithoutANotice) {
+  runner.router->RaiseMessage(NftArrivedMessage(NftOfMint("not a base58 key")));
+  runner.RunUntil([] { return false; }, 0.2, false);
+  HighscoreEntry* entry = service->GetHighscoreForPubkey("not a base58 key");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(entry->AccountLoaded);
+  EXPECT_TRUE(runner.notices.empty());
+  EXPECT_EQ(requests, 0);
+
+  runner.router->RaiseMessage(NftArrivedMessage(NftOfMint("short")));
+  EXPECT_EQ(service->GetHighscoreForPubkey("short"), nullptr) << "a mint shorter than a key makes no entry";
+
+  auto stranger = NftOfMint(chain::Keypair::Generate().PublicKey().ToBase58());
+  auto read = runner.Await(service->GetHighscoreAccountData(stranger), 5);
+  EXPECT_FALSE(read.Ok());
+  EXPECT_NE(read.Error().find("no highscore entry"), std::string::npos) << read.Error();
+  EXPECT_TRUE(runner.notices.empty());
+}
+
+TEST_F(HighscoreReadingTest, TheProgramCountsAsDeployedWhenItsAccountExists) {
+  struct Case {
+    const char* name;
+    std::string value;
+    bool deployed;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"executable", Account(R"(["","base64"])", true), true, "Program is available and executable: True"},
+      {"not executable", Account(R"(["","base64"])", false), true, "Program is available and executable: False"},
+      {"missing", "null", false, "Program probably not deployed: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      programAnswer = Json(AccountAnswer(c.value));
+    }
+    logs.clear();
+    chain::RpcClient rpc(node.Url("/"));
+    EXPECT_EQ(runner.Await(service->CheckIfProgramIsDeployed(rpc), 5), c.deployed);
+    EXPECT_EQ(logs, std::vector<std::string>{c.log});
+  }
+}
+
+}  // namespace
+}  // namespace vantry
