@@ -12,7 +12,9 @@
 //
 // Guarantees: after Unsubscribe or RemoveListener returns, that callback is not running and is never
 // called again; after the destructor returns no callback runs and no thread of the client is left.
-// @warning Never destroy the client from inside one of its callbacks (its thread would join itself).
+// @warning Never destroy the client from inside one of its callbacks (its thread would join itself), and
+// never make a callback wait for the main thread: Unsubscribe on the main thread waits for a running
+// callback to return.
 
 #include <atomic>
 #include <cstdint>
