@@ -184,6 +184,27 @@ TEST_F(RpcClientTest, FailedPreflightCarriesTheSimulation) {
   EXPECT_TRUE(refused.rawRequest.empty()) << "nothing reaches the node";
 }
 
+TEST_F(RpcClientTest, ExpiredBlockhashIsRefusedBeforeSending) {
+  const Keypair payer = FundedKeypair(10000000);
+  auto blockhash = rpc.Run(client.GetRecentBlockhash());
+  ASSERT_TRUE(blockhash.Ok()) << blockhash.reason;
+  node->AdminCall("POST", "/admin/blockhash/expire");
+  auto valid = rpc.Run(client.IsBlockhashValid(blockhash.result->value.blockhash));
+  ASSERT_TRUE(valid.Ok()) << valid.reason;
+  EXPECT_FALSE(valid.result->value);
+
+  const TransactionInstruction transfer[] = {
+      SystemProgram::Transfer(payer.PublicKey(), Keypair::Generate().PublicKey(), Lamports(1000))};
+  auto transaction = Transaction::Create(payer.PublicKey(), transfer, blockhash.result->value.blockhash);
+  ASSERT_TRUE(transaction.Ok() && transaction.Value().Sign(payer).Ok());
+  auto sent = rpc.Run(client.SendTransaction(transaction.Value()));
+  EXPECT_FALSE(sent.Ok());
+  EXPECT_EQ(sent.errorCode, -32002);
+  auto simulation = RpcResponseParser::SimulationData(sent.errorData);
+  ASSERT_TRUE(simulation) << sent.errorData;
+  EXPECT_EQ(simulation->err, R"("BlockhashNotFound")");
+}
+
 TEST_F(RpcClientTest, NodeFaultsAreFailuresWithReasons) {
   struct Case {
     const char* name;
