@@ -1,0 +1,337 @@
+// Submitting highscores against the dev node, which plays the highscore program: the whole road from an
+// NFT without an account to a created and then updated account, the airdrop before a submission, the
+// main-network rule, and the attempts that end without sending anything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "../support/DevNodeProcess.h"
+#include "../support/SceneRunner.h"
+#include "chain/Base64.h"
+#include "chain/InGameWallet.h"
+#include "chain/Keypair.h"
+#include "chain/SystemProgram.h"
+#include "chain/Transaction.h"
+#include "core/Log.h"
+#include "highscore/HighscoreProgram.h"
+#include "highscore/HighscoreService.h"
+#include "nft/NftService.h"
+#include "services/Messages.h"
+#include "wallet/TransactionService.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+namespace {
+
+using testing::DevNodeProcess;
+using testing::SceneRunner;
+
+constexpr std::uint64_t LamportsPerSignature = 5000;
+constexpr std::uint64_t ProgramFee = 1000000;  // what the dev node's highscore program charges per write
+
+// Fast commitment so a submission is confirmed within a few frames.
+std::vector<std::string> FastNode() { return {"--confirm-ms", "50", "--finalize-ms", "150"}; }
+
+class HighscoreSubmissionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("vantry-highscore-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    logReceiver = core::Log::AddReceiver(
+        [this](const std::string& text, const std::string&, core::LogLevel level) {
+          logs.push_back(text);
+          if (level == core::LogLevel::Warning) warnings.push_back(text);
+        });
+  }
+  void TearDown() override {
+    core::Log::RemoveReceiver(logReceiver);
+    std::filesystem::remove_all(dir);
+  }
+
+  // The four services on a fresh scene, logged in with the in-app wallet (funded by the login's airdrop).
+  void BuildAndLogIn(DevNodeProcess& node, chain::Cluster cluster = chain::Cluster::Development) {
+    balanceChanged = 0;
+    highscoresLoaded = 0;
+    runner = std::make_unique<SceneRunner>();
+    rpc = std::make_shared<chain::RpcClient>(node.Rpc());
+    auto& services = runner->scene.CreateObject("Services");
+    holder = &runner->scene.CreateObject("WalletHolderService", &services).AddComponent<WalletHolderService>();
+    transactions = &runner->scene.CreateObject("TransactionService", &services).AddComponent<TransactionService>();
+    nfts = &runner->scene.CreateObject("NftService", &services).AddComponent<NftService>();
+    highscores = &runner->scene.CreateObject("HighscoreService", &services).AddComponent<HighscoreService>();
+    holder->InGameWallet = std::make_shared<chain::InGameWallet>(rpc, cluster, dir / "wallet.json",
+                                                                 chain::KeystoreCost::Minimal());
+    highscores->HighscoreSubmitFeePubkey = feeReceiver;
+    runner->Start();
+    runner->router->AddHandler(
+        Handler<SolBalanceChangedMessage>::From([this](const SolBalanceChangedMessage&) { ++balanceChanged; }));
+    runner->router->AddHandler(
+        Handler<NewHighscoreLoadedMessage>::From([this](const NewHighscoreLoadedMessage&) { ++highscoresLoaded; }));
+    auto account = runner->Await(holder->Login(true));
+    ASSERT_TRUE(account) << account.Error();
+    player = account->PublicKey;
+    ASSERT_TRUE(runner->RunUntil([&] { return balanceChanged == 1; }, 20)) << "the login's airdrop is final";
+    // Its polling run ends after one more pause.
+    ASSERT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 5, false));
+    balanceChanged = 0;
+    runner->notices.clear();
+    logs.clear();
+    warnings.clear();
+  }
+
+  std::uint64_t Balance(const chain::PublicKey& key) {
+    auto b = runner->Await(rpc->GetBalance(key));
+    EXPECT_TRUE(b) << b.reason;
+    return b ? b.result->value.value : 0;
+  }
+  std::uint64_t Rent() {
+    auto rent = runner->Await(rpc->GetMinimumBalanceForRentExemption(4));
+    EXPECT_TRUE(rent) << rent.reason;
+    return rent ? rent.result->value : 0;
+  }
+  std::optional<chain::AccountInfo> ScoreAccount(const std::string& mint) {
+    auto address = HighscoreProgram::ScoreAddress(*chain::PublicKey::FromBase58(mint));
+    auto info = runner->Await(rpc->GetAccountInfo(address.Value().address, chain::Commitment::Confirmed));
+    EXPECT_TRUE(info) << info.reason;
+    return info ? info.result->value : std::nullopt;
+  }
+  // Sets the wallet's lamports directly (0 empties it).
+  void SetLamports(DevNodeProcess& node, std::uint64_t lamports) {
+    node.AdminCall("POST", "/admin/account",
+                   R"({"address":")" + player.ToBase58() + R"(","lamports":)" + std::to_string(lamports) +
+                       R"(,"data":"","owner":"11111111111111111111111111111111","executable":false})");
+  }
+  bool Logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
+  std::size_t NoticesStartingWith(const std::string& prefix) const {
+    std::size_t n = 0;
+    for (auto& s : runner->notices) n += s.rfind(prefix, 0) == 0;
+    return n;
+  }
+  // The signature from the notice "Signed via BaseWallet: <signature> checking signature now. ".
+  std::string SignatureFromNotice() const {
+    const std::string prefix = "Signed via BaseWallet: ", suffix = " checking signature now. ";
+    for (auto& s : runner->notices)
+      if (s.rfind(prefix, 0) == 0 && s.size() > prefix.size() + suffix.size() &&
+          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return s.substr(prefix.size(), s.size() - prefix.size() - suffix.size());
+    return "";
+  }
+  // The transaction `signature` as the node stored it (confirmed).
+  std::optional<chain::Transaction> LandedTransaction(DevNodeProcess& node, const std::string& signature) {
+    int status = 0;
+    const std::string body =
+        DevNodeProcess::HttpCall(node.Rpc(), "POST", "/",
+                                 R"({"jsonrpc":"2.0","id":1,"method":"getTransaction","params":[")" + signature +
+                                     R"(",{"encoding":"base64","commitment":"confirmed"}]})",
+                                 status);
+    const auto answer = nlohmann::json::parse(body, nullptr, false);
+    if (answer.is_discarded() || !answer.contains("result") || answer["result"].is_null()) return std::nullopt;
+    auto wire = chain::Base64::Decode(answer["result"]["transaction"][0].get<std::string>());
+    if (!wire) return std::nullopt;
+    auto parsed = chain::Transaction::Parse(*wire);
+    if (!parsed) return std::nullopt;
+    return std::move(parsed).Value();
+  }
+  // Checks the landed write's program, accounts in order and data.
+  void ExpectLandedWrite(DevNodeProcess& node, const std::string& mint, const std::string& dataHex) {
+    const std::string signature = SignatureFromNotice();
+    ASSERT_FALSE(signature.empty());
+    auto landed = LandedTransaction(node, signature);
+    ASSERT_TRUE(landed) << "getTransaction " << signature;
+    const chain::Message& message = landed->Message();
+    ASSERT_EQ(message.instructions.size(), 1u) << "the write is the only instruction";
+    const chain::CompiledInstruction& write = message.instructions.front();
+    EXPECT_EQ(message.accountKeys[write.programIdIndex], HighscoreService::HighscoreProgramPublicKey);
+    EXPECT_EQ(core::ToHex(write.data), dataHex);
+    auto address = HighscoreProgram::ScoreAddress(*chain::PublicKey::FromBase58(mint));
+    const std::vector<chain::PublicKey> expected = {address.Value().address, player, feeReceiver,
+                                                    chain::SystemProgram::Id, *chain::PublicKey::FromBase58(mint)};
+    ASSERT_EQ(write.accountIndices.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(message.accountKeys[write.accountIndices[i]], expected[i]) << i;
+    EXPECT_EQ(message.FeePayer(), player);
+  }
+
+  std::filesystem::path dir;
+  std::unique_ptr<SceneRunner> runner;
+  std::shared_ptr<chain::RpcClient> rpc;
+  WalletHolderService* holder = nullptr;
+  TransactionService* transactions = nullptr;
+  NftService* nfts = nullptr;
+  HighscoreService* highscores = nullptr;
+  chain::PublicKey player;
+  const chain::PublicKey feeReceiver = chain::Keypair::Generate().PublicKey();
+  int balanceChanged = 0;
+  int highscoresLoaded = 0;
+  std::vector<std::string> logs, warnings;
+  core::Log::ReceiverId logReceiver = 0;
+};
+
+// The player without NFTs keeps a highscore through the dummy NFT, whose mint is the wallet's key.
+TEST_F(HighscoreSubmissionTest, FirstWriteCreatesTheAccountWithRentAndTheSecondUpdatesItWithout) {
+  DevNodeProcess node(FastNode());
+  BuildAndLogIn(node);
+  runner->Await(nfts->RequestNftsFromPublicKey(player.ToBase58(), false));
+  ASSERT_EQ(nfts->MetaPlexNFts.size(), 1u);
+  const std::shared_ptr<VantryNft> dummy = nfts->MetaPlexNFts.front();
+  const std::string mint = dummy->MetaplexData.mint;
+  ASSERT_EQ(mint, player.ToBase58());
+  HighscoreEntry* entry = highscores->TryGetCurrentHighscore();
+  ASSERT_NE(entry, nullptr) << "no NFT selected: the wallet's key finds the dummy's entry";
+  ASSERT_TRUE(runner->RunUntil([&] { return entry->AccountLoaded; }, 5));
+  EXPECT_EQ(entry->Highscore, 0u);
+  EXPECT_EQ(runner->Count("No high score found yet."), 1u);
+  EXPECT_EQ(highscoresLoaded, 0);
+
+  const std::uint64_t rent = Rent();
+  const std::uint64_t before = Balance(player);
+  runner->notices.clear();
+  auto first = runner->Await(highscores->SafeHighScore(dummy, 300));
+  ASSERT_TRUE(first) << first.Error();
+  EXPECT_TRUE(Logged("Pubkey: " + mint + " - SolAmount = " + std::to_string(before) + " needed for account: " +
+                     std::to_string(LamportsPerSignature * 100 + rent)));
+  EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), 1u);
+  ASSERT_FALSE(SignatureFromNotice().empty()) << ::testing::PrintToString(runner->notices);
+  ASSERT_TRUE(runner->RunUntil([&] { return highscoresLoaded == 1; }, 10)) << "read again once confirmed";
+  runner->RunUntil([] { return false; }, 0.5);
+  EXPECT_EQ(entry->Highscore, 300u);
+  EXPECT_EQ(highscoresLoaded, 1);
+  EXPECT_EQ(runner->Count("High score of your NFT is: 300"), 1u);
+  EXPECT_EQ(balanceChanged, 1);
+  EXPECT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 5, false)) << "the polling ends";
+  auto address = HighscoreProgram::ScoreAddress(player).Value();
+  ExpectLandedWrite(node, mint, "022c010000" + core::ToHex(std::vector<std::uint8_t>{address.bump}) + "01");
+  auto stored = ScoreAccount(mint);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->data.at(0), "LAEAAA==");
+  EXPECT_EQ(Balance(player), before - LamportsPerSignature - rent - ProgramFee);
+  EXPECT_EQ(Balance(feeReceiver), ProgramFee);
+
+  const std::uint64_t middle = Balance(player);
+  runner->notices.clear();
+  logs.clear();
+  auto second = runner->Await(highscores->SafeHighScore(dummy, 450));
+  ASSERT_TRUE(second) << second.Error();
+  EXPECT_TRUE(Logged("Pubkey: " + mint + " - SolAmount = " + std::to_string(middle) + " needed for account: " +
+                     std::to_string(LamportsPerSignature * 100)));
+  ASSERT_TRUE(runner->RunUntil([&] { return entry->Highscore == 450; }, 10));
+  ExpectLandedWrite(node, mint, "02c2010000" + core::ToHex(std::vector<std::uint8_t>{address.bump}) + "00");
+  EXPECT_EQ(Balance(player), middle - LamportsPerSignature - ProgramFee) << "no rent the second time";
+  EXPECT_EQ(highscores->GetTotalScore(), 450u);
+}
+
+// An empty wallet off the main network: one airdrop of 1 SOL first; what happens next depends on the node.
+TEST_F(HighscoreSubmissionTest, EmptyWalletIsToppedUpOnceOrTheAttemptEndsWithoutSending) {
+  struct Case {
+    const char* name;
+    std::string fault;         // an admin fault rule, or empty
+    bool emptyWallet;
+    std::string notice;        // expected notice, or empty
+    std::string logPrefix;     // expected log line start, or empty
+    bool sent;
+  };
+  const std::string tooMuchRent =
+      R"({"method":"getMinimumBalanceForRentExemption","httpStatus":200,"body":"{\"jsonrpc\":\"2.0\",\"id\":null,\"result\":5000000000}"})";
+  // Every account read answers "no account", the program's included.
+  const std::string noAccounts =
+      R"({"method":"getAccountInfo","httpStatus":200,"body":"{\"jsonrpc\":\"2.0\",\"id\":null,\"result\":{\"context\":{\"slot\":1},\"value\":null}}"})";
+  const std::vector<Case> cases = {
+      {"airdrop, then sent", "", true, "", "", true},
+      {"airdrop refused", R"({"method":"requestAirdrop","error":{"code":-32603,"message":"airdrop limit"}})", true,
+       "Air drop request failed. Are connected to the internet?", "", false},
+      {"still too low after the airdrop", tooMuchRent, true, "", "Request airdrop: ", false},
+      {"no blockhash", R"({"method":"getLatestBlockhash","httpStatus":500})", false,
+       "Block hash null. Connected to internet?", "", false},
+      {"program missing", noAccounts, false, "", "Program probably not deployed: ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DevNodeProcess node(FastNode());
+    BuildAndLogIn(node);
+    if (c.emptyWallet) SetLamports(node, 0);
+    if (!c.fault.empty()) node.AdminCall("POST", "/admin/fault", c.fault);
+    const std::string mint = chain::Keypair::Generate().PublicKey().ToBase58();
+    NftMetadata metadata;
+    metadata.mint = mint;
+    auto nft = std::make_shared<VantryNft>(std::move(metadata));
+    runner->router->RaiseMessage(NftArrivedMessage(nft));
+    auto done = runner->Await(highscores->SafeHighScore(nft, 300));
+    ASSERT_TRUE(done) << done.Error();
+    if (!c.notice.empty()) {
+      EXPECT_EQ(runner->Count(c.notice), 1u) << ::testing::PrintToString(runner->notices);
+    }
+    if (!c.logPrefix.empty()) {
+      std::size_t found = 0;
+      for (auto& line : logs) found += line.rfind(c.logPrefix, 0) == 0;
+      EXPECT_EQ(found, 1u) << ::testing::PrintToString(logs);
+    }
+    EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), c.sent ? 1u : 0u);
+    if (c.sent) {
+      ASSERT_TRUE(runner->RunUntil([&] { return highscores->GetHighscoreForPubkey(mint)->Highscore == 300; }, 10));
+      // 1 SOL from exactly one airdrop, less one signature, the rent and the program's fee.
+      EXPECT_EQ(Balance(player), 1000000000u - LamportsPerSignature - Rent() - ProgramFee);
+    } else {
+      runner->RunUntil([] { return false; }, 0.3);
+      node.AdminCall("POST", "/admin/faults/clear");
+      EXPECT_FALSE(ScoreAccount(mint)) << "nothing was written";
+    }
+    if (c.logPrefix == "Request airdrop: ") {
+      EXPECT_EQ(Balance(player), 1000000000u) << "the airdrop arrived, but the estimate asks for more";
+      EXPECT_TRUE(logs.back().find(" Are you connected to the internet or on mainnet?") != std::string::npos);
+    }
+  }
+}
+
+TEST_F(HighscoreSubmissionTest, OnTheMainNetworkALowBalanceIsToldAndTheTransactionIsSentAnyway) {
+  DevNodeProcess node(FastNode());
+  BuildAndLogIn(node, chain::Cluster::Main);
+  SetLamports(node, 100000);
+  const std::string mint = chain::Keypair::Generate().PublicKey().ToBase58();
+  NftMetadata metadata;
+  metadata.mint = mint;
+  auto nft = std::make_shared<VantryNft>(std::move(metadata));
+  runner->router->RaiseMessage(NftArrivedMessage(nft));
+  auto done = runner->Await(highscores->SafeHighScore(nft, 300));
+  ASSERT_TRUE(done) << done.Error();
+  EXPECT_EQ(runner->Count("You dont have enough sol to pay for account creation. Need at least: " +
+                          std::to_string(LamportsPerSignature * 100 + Rent()) + " "),
+            1u)
+      << ::testing::PrintToString(runner->notices);
+  EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), 1u);
+  EXPECT_EQ(NoticesStartingWith("There was an error: "), 1u) << "the node's preflight refuses it";
+  EXPECT_EQ(Balance(player), 100000u) << "no airdrop on the main network, and a refused send costs nothing";
+  EXPECT_EQ(runner->scene.RoutineCount(), 0u);
+}
+
+TEST_F(HighscoreSubmissionTest, ARefusedSendIsToldWithReasonAndRawAnswerAndNothingIsPolled) {
+  DevNodeProcess node(FastNode());
+  BuildAndLogIn(node);
+  node.AdminCall("POST", "/admin/fault",
+                 R"({"method":"sendTransaction","error":{"code":-32002,"message":"Transaction simulation failed: Blockhash not found","data":{"err":"BlockhashNotFound","logs":[]}}})");
+  const std::string mint = chain::Keypair::Generate().PublicKey().ToBase58();
+  NftMetadata metadata;
+  metadata.mint = mint;
+  auto nft = std::make_shared<VantryNft>(std::move(metadata));
+  runner->router->RaiseMessage(NftArrivedMessage(nft));
+  auto done = runner->Await(highscores->SafeHighScore(nft, 300));
+  ASSERT_TRUE(done) << done.Error();
+  ASSERT_EQ(NoticesStartingWith("There was an error: "), 1u) << ::testing::PrintToString(runner->notices);
+  std::string error;
+  for (auto& s : runner->notices)
+    if (s.rfind("There was an error: ", 0) == 0) error = s;
+  EXPECT_NE(error.find("Blockhash not found"), std::string::npos) << error;
+  EXPECT_NE(error.find(R"("code":-32002)"), std::string::npos) << "the raw answer follows the reason: " << error;
+  EXPECT_EQ(error.back(), ' ');
+  EXPECT_EQ(warnings, std::vector<std::string>{error});
+  EXPECT_EQ(NoticesStartingWith("Signed via BaseWallet: "), 0u);
+  runner->RunUntil([] { return false; }, 0.5);
+  EXPECT_EQ(runner->scene.RoutineCount(), 0u) << "no signature polling";
+  EXPECT_EQ(balanceChanged, 0);
+}
+
+}  // namespace
+}  // namespace vantry
