@@ -381,6 +381,7 @@ void MakePlayer(Scene& scene, const Art& art, World& w) {
   controller.fireParticles = &fire;
   controller.tradeGraphParticles = &trail.Object();
   controller.fallbackSprite = art.character;
+  GameLinks::Main().FallbackSprite = art.character;
   death.playerController = &controller;
   death.playerInputs = &inputs;
   death.playerAnimation = &animation;

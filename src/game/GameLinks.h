@@ -10,6 +10,10 @@
 #include <functional>
 #include <memory>
 
+namespace vantry::engine {
+class Texture;
+}
+
 namespace vantry {
 
 struct VantryNft;
@@ -21,6 +25,10 @@ struct GameLinks {
   std::function<bool(const VantryNft&)> IsGlimmetNft;
   // HighscoreService.GetTotalScore: the sum of the highscores of every NFT the service knows.
   std::function<std::uint32_t()> GetTotalScore;
+
+  // The character's own picture (set by the scene): the sprite shown when no NFT image is loaded, and the
+  // image the NFT service gives its dummy NFT.
+  std::shared_ptr<engine::Texture> FallbackSprite;
 
   // The answers, with the fallbacks above when a function is not set.
   std::shared_ptr<VantryNft> Selected() const;
