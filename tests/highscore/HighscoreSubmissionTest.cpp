@@ -106,6 +106,16 @@ class HighscoreSubmissionTest : public ::testing::Test {
                    R"({"address":")" + player.ToBase58() + R"(","lamports":)" + std::to_string(lamports) +
                        R"(,"data":"","owner":"11111111111111111111111111111111","executable":false})");
   }
+  // Announces an NFT with a fresh mint, as the NFT service would, and submits `score` for it; the mint.
+  std::string SubmitForANewNft(std::uint32_t score) {
+    NftMetadata metadata;
+    metadata.mint = chain::Keypair::Generate().PublicKey().ToBase58();
+    auto nft = std::make_shared<VantryNft>(std::move(metadata));
+    runner->router->RaiseMessage(NftArrivedMessage(nft));
+    auto done = runner->Await(highscores->SafeHighScore(nft, score));
+    EXPECT_TRUE(done) << done.Error();
+    return nft->MetaplexData.mint;
+  }
   bool Logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
   std::size_t NoticesStartingWith(const std::string& prefix) const {
     std::size_t n = 0;
@@ -254,13 +264,7 @@ TEST_F(HighscoreSubmissionTest, EmptyWalletIsToppedUpOnceOrTheAttemptEndsWithout
     BuildAndLogIn(node);
     if (c.emptyWallet) SetLamports(node, 0);
     if (!c.fault.empty()) node.AdminCall("POST", "/admin/fault", c.fault);
-    const std::string mint = chain::Keypair::Generate().PublicKey().ToBase58();
-    NftMetadata metadata;
-    metadata.mint = mint;
-    auto nft = std::make_shared<VantryNft>(std::move(metadata));
-    runner->router->RaiseMessage(NftArrivedMessage(nft));
-    auto done = runner->Await(highscores->SafeHighScore(nft, 300));
-    ASSERT_TRUE(done) << done.Error();
+    const std::string mint = SubmitForANewNft(300);
     if (!c.notice.empty()) {
       EXPECT_EQ(runner->Count(c.notice), 1u) << ::testing::PrintToString(runner->notices);
     }
@@ -290,13 +294,7 @@ TEST_F(HighscoreSubmissionTest, OnTheMainNetworkALowBalanceIsToldAndTheTransacti
   DevNodeProcess node(FastNode());
   BuildAndLogIn(node, chain::Cluster::Main);
   SetLamports(node, 100000);
-  const std::string mint = chain::Keypair::Generate().PublicKey().ToBase58();
-  NftMetadata metadata;
-  metadata.mint = mint;
-  auto nft = std::make_shared<VantryNft>(std::move(metadata));
-  runner->router->RaiseMessage(NftArrivedMessage(nft));
-  auto done = runner->Await(highscores->SafeHighScore(nft, 300));
-  ASSERT_TRUE(done) << done.Error();
+  SubmitForANewNft(300);
   EXPECT_EQ(runner->Count("You dont have enough sol to pay for account creation. Need at least: " +
                           std::to_string(LamportsPerSignature * 100 + Rent()) + " "),
             1u)
@@ -312,13 +310,7 @@ TEST_F(HighscoreSubmissionTest, ARefusedSendIsToldWithReasonAndRawAnswerAndNothi
   BuildAndLogIn(node);
   node.AdminCall("POST", "/admin/fault",
                  R"({"method":"sendTransaction","error":{"code":-32002,"message":"Transaction simulation failed: Blockhash not found","data":{"err":"BlockhashNotFound","logs":[]}}})");
-  const std::string mint = chain::Keypair::Generate().PublicKey().ToBase58();
-  NftMetadata metadata;
-  metadata.mint = mint;
-  auto nft = std::make_shared<VantryNft>(std::move(metadata));
-  runner->router->RaiseMessage(NftArrivedMessage(nft));
-  auto done = runner->Await(highscores->SafeHighScore(nft, 300));
-  ASSERT_TRUE(done) << done.Error();
+  SubmitForANewNft(300);
   ASSERT_EQ(NoticesStartingWith("There was an error: "), 1u) << ::testing::PrintToString(runner->notices);
   std::string error;
   for (auto& s : runner->notices)
