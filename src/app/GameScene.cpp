@@ -2,6 +2,7 @@
 
 #include "app/ChainScene.h"
 #include "app/GameplayScene.h"
+#include "app/HighscoreScene.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
 #include "engine/Application.h"
@@ -49,6 +50,7 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& settings) {
   scene.BeginBatch();
   handles.router = &MakeServices(scene);
   BuildChainServices(scene, *handles.router->Object().Parent(), settings, handles);
+  BuildHighscoreService(scene, *handles.router->Object().Parent(), settings);
   MakeWorld(scene);
   GameObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();
