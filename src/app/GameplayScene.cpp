@@ -32,6 +32,7 @@
 #include "game/GameOverScreen.h"
 #include "game/GameSaver.h"
 #include "game/Ground.h"
+#include "game/HoverBob.h"
 #include "game/GroundParallax.h"
 #include "game/InGameHudScreen.h"
 #include "game/MedalHud.h"
@@ -350,6 +351,7 @@ void MakePlayer(Scene& scene, const Art& art, World& w) {
   sprite.sortingOrder = 10;
   Animator& animator = player.AddComponent<Animator>();
   animator.target = &visual;
+  visual.AddComponent<HoverBob>().player = &controller;
   int vy = PlayerAnimationKeys::VelocityYId();
   animator.scaleMotions.push_back({vy, -9, 6.6f, {1.07f, 0.93f}, {0.92f, 1.1f}});
 

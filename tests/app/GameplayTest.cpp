@@ -156,6 +156,22 @@ TEST_F(GameplayTest, PauseFreezesMotionTimedWaitsAndFadesAndResumeContinues) {
   EXPECT_EQ(State()["screen"], "StartScreen");
 }
 
+TEST_F(GameplayTest, TheSameSeedReplaysTheSameCourseAndFlight) {
+  auto run = [this](const std::string& seed) {
+    game = std::make_unique<GameProcess>(VANTRY_GAME_BINARY,
+                                         std::vector<std::string>{"--data-dir", dataDir.string(), "--seed", seed, "--autopilot"});
+    Play();
+    Advance(8);
+    json s = State();
+    game.reset();
+    return s;
+  };
+  json first = run("7"), second = run("7"), other = run("8");
+  EXPECT_EQ(first["gaps"], second["gaps"]);
+  EXPECT_EQ(first["player"], second["player"]);
+  EXPECT_NE(first["gaps"], other["gaps"]);
+}
+
 TEST_F(GameplayTest, AutomationCommandsCheckTheirArguments) {
   Start();
   EXPECT_FALSE(game->Send({{"cmd", "autopilot"}})["ok"]);
