@@ -93,10 +93,12 @@ class [[nodiscard]] Routine {
     };
     ChildAwaiter await_transform(Routine child) { return {*this, std::make_unique<Routine>(std::move(child))}; }
 
-    template <class T>
+    // Waits for a task, tested once a frame; `Holder` is a reference to a task the routine keeps, or the
+    // task itself when it was a temporary (kept alive here for the length of the wait).
+    template <class T, class Holder>
     struct TaskAwaiter {
       promise_type& promise;
-      core::Task<T>& task;
+      Holder task;
       bool await_ready() const noexcept { return task.IsDone(); }
       void await_suspend(coro::coroutine_handle<>) {
         core::Task<T>* t = &task;
@@ -106,24 +108,11 @@ class [[nodiscard]] Routine {
       decltype(auto) await_resume() { return task.Result(); }
     };
     template <class T>
-    TaskAwaiter<T> await_transform(core::Task<T>& task) {
+    TaskAwaiter<T, core::Task<T>&> await_transform(core::Task<T>& task) {
       return {*this, task};
     }
-    // A temporary task is kept alive in the awaiter for the length of the wait.
     template <class T>
-    struct OwnedTaskAwaiter {
-      promise_type& promise;
-      core::Task<T> task;
-      bool await_ready() const noexcept { return task.IsDone(); }
-      void await_suspend(coro::coroutine_handle<>) {
-        core::Task<T>* t = &task;
-        promise.wait = Until{[t] { return t->IsDone(); }};
-        promise.frameSet = Time::FrameCount();
-      }
-      decltype(auto) await_resume() { return task.Result(); }
-    };
-    template <class T>
-    OwnedTaskAwaiter<T> await_transform(core::Task<T>&& task) {
+    TaskAwaiter<T, core::Task<T>> await_transform(core::Task<T>&& task) {
       return {*this, std::move(task)};
     }
   };

@@ -173,6 +173,41 @@ TEST_F(SceneLifecycleTest, RoutineAwaitsAnotherRoutine) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+// An awaitable the test completes by hand, standing in for a network answer.
+struct Gate {
+  coro::coroutine_handle<> waiter;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(coro::coroutine_handle<> h) { waiter = h; }
+  void await_resume() const noexcept {}
+};
+
+TEST_F(SceneLifecycleTest, RoutineAwaitsTasksNamedOrTemporaryAndResumesInItsOwnStep) {
+  scene.BeginBatch();
+  auto& rec = scene.CreateObject("A").AddComponent<Recorder>();
+  scene.EndBatch();
+  Gate gate;
+  auto answer = [](Gate& g, int v) -> core::Task<int> {
+    co_await g;
+    co_return v;
+  };
+  std::vector<int> got;
+  rec.StartRoutine([](Gate& g, auto make, std::vector<int>& out) -> Routine {
+    auto named = make(g, 1);
+    out.push_back(co_await named);
+    out.push_back(co_await make(g, 2));
+  }(gate, answer, got));
+  Frame();
+  EXPECT_TRUE(got.empty());
+  std::exchange(gate.waiter, {}).resume();  // the first task completes outside the routine step
+  EXPECT_TRUE(got.empty()) << "the routine resumes in the next routine phase, not inside the completion";
+  Frame();
+  EXPECT_EQ(got, (std::vector<int>{1}));
+  std::exchange(gate.waiter, {}).resume();
+  Frame();
+  EXPECT_EQ(got, (std::vector<int>{1, 2}));
+  EXPECT_EQ(scene.RoutineCount(), 0u);
+}
+
 TEST_F(SceneLifecycleTest, DestroyRemovesAtEndOfFrameAndStopsRoutines) {
   scene.BeginBatch();
   auto& o = scene.CreateObject("A");
