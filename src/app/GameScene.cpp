@@ -2,6 +2,7 @@
 
 #include "app/ChainScene.h"
 #include "app/GameplayScene.h"
+#include "app/NftScreens.h"
 #include "app/HighscoreScene.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
@@ -56,6 +57,7 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& settings) {
   canvas.AddComponent<Canvas>();
   handles.canvas = &canvas;
   BuildGameplay(scene, canvas, settings, handles);
+  BuildNftScreens(scene, canvas, settings, handles);
   handles.blimps = &MakeNotices(scene, canvas, handles.blimpRoot);
   scene.EndBatch();
   return handles;

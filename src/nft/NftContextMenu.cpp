@@ -1,0 +1,96 @@
+#include "nft/NftContextMenu.h"
+
+#include <algorithm>
+
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "nft/HighscoreLookup.h"
+#include "nft/MetaPlexInteractionService.h"
+#include "nft/NftItemListView.h"
+#include "nft/NftItemView.h"
+#include "nft/NftService.h"
+#include "nft/PagedView.h"
+#include "nft/TabBarComponent.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/Messages.h"
+#include "services/ServiceFactory.h"
+#include "wallet/TransactionService.h"
+
+namespace vantry {
+
+void NftContextMenu::Awake() {
+  ServiceFactory::Instance().RegisterSingleton<NftContextMenu>(this);
+  if (Root) Root->SetActive(false);
+  if (CloseButton) CloseButton->AddListener([this] { OnCloseButtonClicked(); });
+  if (BurnButton) BurnButton->AddListener([this] { OnBurnClicked(); });
+  if (SelectButton) SelectButton->AddListener([this] { OnSelectClicked(); });
+}
+
+void NftContextMenu::Open(NftItemView& nftItemView) {
+  currentNft = nftItemView.CurrentNft;
+  if (!currentNft) return;
+  if (Root) {
+    Root->SetActive(true);
+    engine::Vec2 at = nftItemView.Object().WorldPosition();
+    engine::Vec2 here = Root->WorldPosition();
+    Root->SetWorldPosition({here.x, std::clamp(at.y, MinY, MaxY)});
+  }
+  if (NftNameText) NftNameText->text = currentNft->MetaplexData.data.name;
+  const HighscoreEntry* entry = HighscoreLookup::Main().For(currentNft->MetaplexData.mint);
+  // Without an entry (it is made when the NFT arrives) there is nothing to show yet.
+  if (PowerLevelText) PowerLevelText->text = entry ? "High score: " + std::to_string(entry->Highscore) : "High score: -";
+}
+
+void NftContextMenu::Close() {
+  if (Root) Root->SetActive(false);
+}
+
+void NftContextMenu::OnSelectClicked() {
+  if (!currentNft) return;
+  std::shared_ptr<VantryNft> nft = currentNft;
+  if (auto nfts = ServiceFactory::Instance().Resolve<NftService>()) nfts->SelectNft(nft);
+  Notice(nft->MetaplexData.data.name + " selected");
+  Close();
+  if (auto tabs = ServiceFactory::Instance().Resolve<TabBarComponent>(true); tabs && tabs->PagedView)
+    tabs->PagedView->ChangePage(1);
+}
+
+void NftContextMenu::OnBurnClicked() {
+  if (currentNft) core::StartDetached(Burn(currentNft));
+}
+
+core::Task<void> NftContextMenu::Burn(std::shared_ptr<VantryNft> nft) {
+  auto burner = ServiceFactory::Instance().Resolve<MetaPlexInteractionService>();
+  if (!burner) co_return;
+  std::string name = nft->MetaplexData.data.name;
+  auto burning = burner->BurnAsync(*nft);
+  auto sent = co_await burning;
+  if (!sent) {
+    Notice("Burn of " + name + " failed: " + sent.Error());
+    co_return;
+  }
+  Notice("Burning " + name + "...");
+  auto transactions = ServiceFactory::Instance().Resolve<TransactionService>();
+  if (!transactions) co_return;
+  transactions->CheckSignatureStatus(
+      sent->ToBase58(),
+      [this, nft, name] {
+        Notice(name + " burned");
+        DropBurned(nft);
+        ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(SolBalanceChangedMessage{});
+      },
+      TransactionService::TransactionResult::confirmed);
+}
+
+void NftContextMenu::DropBurned(const std::shared_ptr<VantryNft>& nft) {
+  if (auto nfts = ServiceFactory::Instance().Resolve<NftService>()) std::erase(nfts->MetaPlexNFts, nft);
+  if (currentNft == nft) Close();
+  for (NftItemListView* list : Lists) list->UpdateContent();
+}
+
+void NftContextMenu::Notice(const std::string& text) {
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>()) router->RaiseMessage(ShowBlimpMessage(text));
+}
+
+}  // namespace vantry

@@ -1,0 +1,44 @@
+#include "nft/NftItemView.h"
+
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "nft/HighscoreLookup.h"
+#include "nft/NftService.h"
+#include "services/ServiceFactory.h"
+
+namespace vantry {
+
+void NftItemView::SetData(std::shared_ptr<VantryNft> nft, ClickAction onButtonClicked) {
+  CurrentNft = nft;
+  if (Icon) {
+    Icon->Object().SetActive(false);
+    if (Object().ActiveInHierarchy()) {
+      Icon->Object().SetActive(true);
+      const auto& image = nft->MetaplexData.nftImage;
+      if (image && image->file) Icon->texture = image->file;
+    }
+  }
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>();
+  if (SelectionMarker) SelectionMarker->SetActive(nfts && nfts->IsNftSelected(*nft));
+  const auto& data = nft->MetaplexData.data;
+  if (Headline) Headline->text = data.name;
+  if (Description) Description->text = data.json ? data.json->description : "";
+  if (PowerLevel) PowerLevel->text = ScoreText(*nft);
+  if (Button) {
+    Button->RemoveAllListeners();
+    Button->AddListener([this] { OnButtonClicked(); });
+  }
+  onButtonClickedAction = std::move(onButtonClicked);
+  currentVantryNft = std::move(nft);
+}
+
+void NftItemView::OnButtonClicked() {
+  if (onButtonClickedAction) onButtonClickedAction(*this);
+}
+
+std::string NftItemView::ScoreText(const VantryNft& nft) {
+  const HighscoreEntry* entry = HighscoreLookup::Main().For(nft.MetaplexData.mint);
+  return entry ? "Score: " + std::to_string(entry->Highscore) : "Loading";
+}
+
+}  // namespace vantry

@@ -1,0 +1,135 @@
+#include "nft/NftListScreen.h"
+
+#include "chain/UrlQuery.h"
+#include "chain/WalletBase.h"
+#include "core/Log.h"
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "nft/NftItemListView.h"
+#include "nft/NftService.h"
+#include "services/MessageRouter.h"
+#include "services/Messages.h"
+#include "services/ServiceFactory.h"
+#include "wallet/TransactionService.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+
+namespace {
+
+void Show(engine::GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+void Connect(engine::Button* button, std::function<void()> handler) {
+  if (button) button->AddListener(std::move(handler));
+}
+
+}  // namespace
+
+void NftListScreen::Start() {
+  Connect(PhantomLoginButton, [this] { OnPhantomButtonClicked(); });
+  Connect(DevnetInGameWalletButton, [this] { OnDevnetInGameWalletButtonClicked(); });
+  Connect(GetNFtsDataButton, [this] { OnGetNftButtonClicked(); });
+  Connect(GetNFtsNotCachedButton, [this] { OnNFtsNotCachedButtonClicked(); });
+  Connect(GetGlimmetButton, [this] { OnGetGlimmetButtonClicked(); });
+  Connect(GetVantryTokenButton, [this] { OnGetVantryTokenButtonClicked(); });
+  Connect(PhantomTransactionButton, [this] { OnPhantomTransactionButtonClicked(); });
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>()) {
+    router->AddHandler(Handler<NftArrivedMessage>::Bind(this, &NftListScreen::OnNftArrivedMessage));
+    router->AddHandler(Handler<NftLoadingStartedMessage>::Bind(this, &NftListScreen::OnNftLoadingStartedMessage));
+    router->AddHandler(Handler<NftLoadingFinishedMessage>::Bind(this, &NftListScreen::OnNftLoadingFinishedMessage));
+  }
+  Show(ConnectedRoot, false);
+  Show(TabBarRoot, false);
+  Show(NotConnectedRoot, true);
+  UpdateGlimmetStatus();
+}
+
+void NftListScreen::Update() {
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
+  if (!nfts) return;
+  SetLoadButtons(!nfts->IsLoadingTokenAccounts);
+  Show(LoadingSpinner, nfts->IsLoadingTokenAccounts);
+}
+
+void NftListScreen::SetLoadButtons(bool interactable) {
+  if (GetNFtsDataButton) GetNFtsDataButton->interactable = interactable;
+  if (GetNFtsNotCachedButton) GetNFtsNotCachedButton->interactable = interactable;
+}
+
+void NftListScreen::OnPhantomButtonClicked() { core::StartDetached(Login(false)); }
+void NftListScreen::OnDevnetInGameWalletButtonClicked() { core::StartDetached(Login(true)); }
+
+core::Task<void> NftListScreen::Login(bool devNetLogin) {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  if (!holder) co_return;
+  auto account = co_await holder->Login(devNetLogin);
+  // The wallet holder tells the player why a login failed; the screen stays as it was.
+  if (!account) co_return;
+  if (WalletPubKeyText) WalletPubKeyText->text = account->PublicKey.ToBase58();
+  Show(ConnectedRoot, true);
+  Show(NotConnectedRoot, false);
+  Show(TabBarRoot, true);
+  co_await RequestNfts(true);
+}
+
+void NftListScreen::OnGetNftButtonClicked() { core::StartDetached(RequestNfts(true)); }
+void NftListScreen::OnNFtsNotCachedButtonClicked() { core::StartDetached(RequestNfts(false)); }
+
+core::Task<void> NftListScreen::RequestNfts(bool tryUseLocalCache) {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>();
+  std::string key;
+  if (!holder || !nfts || !holder->TryGetPhantomPublicKey(key)) co_return;
+  co_await nfts->RequestNftsFromPublicKey(key, tryUseLocalCache);
+}
+
+void NftListScreen::OnGetGlimmetButtonClicked() { OpenInWallet(GlimmetPageUrl); }
+void NftListScreen::OnGetVantryTokenButtonClicked() { OpenInWallet(SwapPageUrl()); }
+
+std::string NftListScreen::SwapPageUrl() const {
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"inputCurrency", "sol"}, {"outputCurrency", GameTokenMint}, {"inputAmount", "0.1"},
+      {"outputAmount", "0.9"},  {"fixed", "in"}};
+  return SwapHostUrl + "/swap/?" + chain::UrlQuery::Build(fields);
+}
+
+void NftListScreen::OpenInWallet(const std::string& url) {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
+  if (!holder || !holder->DeeplinkWallet) return;
+  if (auto opened = holder->DeeplinkWallet->OpenInWalletBrowser(url); !opened)
+    core::Log::Warning("Could not open " + url + " in the wallet: " + opened.Error());
+}
+
+void NftListScreen::OnPhantomTransactionButtonClicked() {
+  auto transactions = ServiceFactory::Instance().Resolve<TransactionService>();
+  if (transactions) transactions->TransferSolanaToPubkey(transactions->EditorExampleWalletPublicKey);
+}
+
+void NftListScreen::OnNftArrivedMessage(const NftArrivedMessage& message) {
+  if (NftItemListView) NftItemListView->InstantiateListNftItem(message.NewNFt);
+  if (GlimmetNftItemListView) GlimmetNftItemListView->InstantiateListNftItem(message.NewNFt);
+  UpdateGlimmetStatus();
+}
+
+void NftListScreen::OnNftLoadingStartedMessage(const NftLoadingStartedMessage& /*message*/) {
+  if (NftItemListView) NftItemListView->Clear();
+  if (GlimmetNftItemListView) GlimmetNftItemListView->Clear();
+  SetLoadButtons(false);
+}
+
+void NftListScreen::OnNftLoadingFinishedMessage(const NftLoadingFinishedMessage& /*message*/) {
+  if (NftItemListView) NftItemListView->UpdateContent();
+  if (GlimmetNftItemListView) GlimmetNftItemListView->UpdateContent();
+}
+
+bool NftListScreen::UpdateGlimmetStatus() {
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
+  bool owned = nfts && nfts->OwnsNftOfMintAuthority(NftService::GlimmetNftMintAuthority);
+  Show(YouOwnAGlimmetRoot, owned);
+  Show(YouDontOwnAGlimmetRoot, !owned);
+  return owned;
+}
+
+}  // namespace vantry

@@ -1,0 +1,80 @@
+#pragma once
+// NftListScreen: where the player connects a wallet and sees its NFTs. Before login it shows the two login
+// buttons; after the first successful login the wallet's key, the tab bar and the two NFT lists, plus the
+// reload buttons, the collection and swap pages (opened in the wallet app's browser) and the
+// demonstration transfer. Main thread only.
+//
+// @warning The button handlers start tasks that resume into this screen; the scene keeps it for the life
+// of the process.
+
+#include <string>
+
+#include "core/Task.h"
+#include "engine/Component.h"
+
+namespace vantry {
+
+namespace engine {
+class Button;
+class Text;
+}  // namespace engine
+
+class NftItemListView;
+struct NftArrivedMessage;
+struct NftLoadingStartedMessage;
+struct NftLoadingFinishedMessage;
+
+class NftListScreen : public engine::Component {
+ public:
+  // Editor-set buttons.
+  engine::Button* PhantomLoginButton = nullptr;
+  engine::Button* DevnetInGameWalletButton = nullptr;
+  engine::Button* GetNFtsDataButton = nullptr;
+  engine::Button* GetNFtsNotCachedButton = nullptr;
+  engine::Button* GetGlimmetButton = nullptr;
+  engine::Button* GetVantryTokenButton = nullptr;
+  engine::Button* PhantomTransactionButton = nullptr;
+  // Editor-set lists and panels.
+  vantry::NftItemListView* NftItemListView = nullptr;
+  vantry::NftItemListView* GlimmetNftItemListView = nullptr;
+  engine::GameObject* YouDontOwnAGlimmetRoot = nullptr;
+  engine::GameObject* YouOwnAGlimmetRoot = nullptr;
+  engine::GameObject* ConnectedRoot = nullptr;
+  engine::GameObject* NotConnectedRoot = nullptr;
+  engine::GameObject* TabBarRoot = nullptr;
+  engine::GameObject* LoadingSpinner = nullptr;
+  engine::Text* WalletPubKeyText = nullptr;
+
+  // Settings: the collection's page, the swap site's host (with scheme, no path) and the game token.
+  std::string GlimmetPageUrl;
+  std::string SwapHostUrl;
+  std::string GameTokenMint;
+
+  void Start() override;
+  void Update() override;
+
+  void OnPhantomButtonClicked();
+  void OnDevnetInGameWalletButtonClicked();
+  void OnGetNftButtonClicked();
+  void OnNFtsNotCachedButtonClicked();
+  void OnGetGlimmetButtonClicked();
+  void OnGetVantryTokenButtonClicked();
+  void OnPhantomTransactionButtonClicked();
+  void OnNftArrivedMessage(const NftArrivedMessage& message);
+  void OnNftLoadingStartedMessage(const NftLoadingStartedMessage& message);
+  void OnNftLoadingFinishedMessage(const NftLoadingFinishedMessage& message);
+
+  core::Task<void> RequestNfts(bool tryUseLocalCache);
+  // Shows exactly one of the two Glimmet panels; true when the wallet holds a Glimmet NFT.
+  bool UpdateGlimmetStatus();
+
+  // The swap page: SwapHostUrl + "/swap/?inputCurrency=sol&outputCurrency=<mint>&inputAmount=0.1&..."
+  std::string SwapPageUrl() const;
+
+ private:
+  core::Task<void> Login(bool devNetLogin);
+  void OpenInWallet(const std::string& url);
+  void SetLoadButtons(bool interactable);
+};
+
+}  // namespace vantry

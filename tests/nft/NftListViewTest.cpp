@@ -1,0 +1,151 @@
+// The NFT list, its cards and the context menu, in a stepped scene with the NFT service and a highscore
+// table of the test's own.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "../support/SceneRunner.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Widgets.h"
+#include "nft/HighscoreLookup.h"
+#include "nft/NftContextMenu.h"
+#include "nft/NftItemListView.h"
+#include "nft/NftItemView.h"
+#include "nft/NftService.h"
+#include "nft/PagedView.h"
+#include "nft/TabBarComponent.h"
+#include "services/Messages.h"
+
+namespace vantry {
+namespace {
+
+using engine::GameObject;
+using engine::Scene;
+
+std::shared_ptr<VantryNft> Nft(const std::string& mint, const std::string& symbol, const std::string& name = "Bird") {
+  NftMetadata metadata;
+  metadata.mint = mint;
+  metadata.data.symbol = symbol;
+  metadata.data.name = name;
+  auto nft = std::make_shared<VantryNft>(std::move(metadata));
+  nft->TokenAccount = chain::TokenAccount{};
+  nft->TokenAccount->PublicKey = "account-of-" + mint;
+  return nft;
+}
+
+GameObject& Card(Scene& scene, GameObject* parent) {
+  GameObject& card = scene.CreateObject("NftItem", parent);
+  auto& view = card.AddComponent<NftItemView>();
+  view.Button = &card.AddComponent<engine::Button>();
+  view.Headline = &scene.CreateObject("Headline", &card).AddComponent<engine::Text>();
+  view.PowerLevel = &scene.CreateObject("PowerLevel", &card).AddComponent<engine::Text>();
+  view.SelectionMarker = &scene.CreateObject("SelectionMarker", &card);
+  return card;
+}
+
+class NftListViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::PreferenceStore::Main().DeleteAll();
+    nfts = &runner.scene.CreateObject("NftService").AddComponent<NftService>();
+    GameObject& root = runner.scene.CreateObject("List");
+    list = &root.AddComponent<NftItemListView>();
+    list->ItemRoot = &root;
+    list->itemTemplate = Card;
+    GameObject& menuObject = runner.scene.CreateObject("Menu");
+    menu = &menuObject.AddComponent<NftContextMenu>();
+    menu->Root = &runner.scene.CreateObject("MenuRoot", &menuObject);
+    menu->SelectButton = &runner.scene.CreateObject("SelectButton", menu->Root).AddComponent<engine::Button>();
+    GameObject& shell = runner.scene.CreateObject("Shell");
+    pages = &shell.AddComponent<PagedView>();
+    pages->slideSeconds = 0;
+    pages->pages = {&runner.scene.CreateObject("Page0", &shell), &runner.scene.CreateObject("Page1", &shell)};
+    shell.AddComponent<TabBarComponent>().PagedView = pages;
+    HighscoreLookup::Main().Find = [this](std::string_view mint) -> HighscoreEntry* {
+      auto it = entries.find(std::string(mint.substr(0, 8)));
+      return it == entries.end() ? nullptr : &it->second;
+    };
+    runner.Start();
+  }
+  void TearDown() override { HighscoreLookup::Main().Find = nullptr; }
+
+  std::string ScoreOf(std::size_t i) const { return list->allNftItemViews.at(i)->PowerLevel->text; }
+
+  testing::SceneRunner runner;
+  NftService* nfts = nullptr;
+  NftItemListView* list = nullptr;
+  NftContextMenu* menu = nullptr;
+  PagedView* pages = nullptr;
+  std::map<std::string, HighscoreEntry> entries;
+};
+
+TEST_F(NftListViewTest, FiltersBySymbolAndNeedsAMint) {
+  struct Case {
+    std::string filter, blackList, mint, symbol;
+    bool listed;
+  } cases[] = {
+      {"", "", "MintAAAAAAAA", "VNTY", true},     {"", "", "", "VNTY", false},
+      {"GLIM", "", "MintAAAAAAAA", "GLIM", true},  {"GLIM", "", "MintAAAAAAAA", "VNTY", false},
+      {"GLIM", "", "MintAAAAAAAA", "", false},     {"GLIM", "", "MintAAAAAAAA", "glim", false},
+      {"", "GLIM", "MintAAAAAAAA", "GLIM", false}, {"", "GLIM", "MintAAAAAAAA", "VNTY", true},
+      {"", "GLIM", "MintAAAAAAAA", "", true},
+  };
+  for (const Case& c : cases) {
+    list->Clear();
+    list->FilterSymbol = c.filter;
+    list->BlackList = c.blackList;
+    list->InstantiateListNftItem(Nft(c.mint, c.symbol));
+    EXPECT_EQ(list->allNftItemViews.size(), c.listed ? 1u : 0u)
+        << "filter '" << c.filter << "' black list '" << c.blackList << "' symbol '" << c.symbol << "' mint '"
+        << c.mint << "'";
+  }
+}
+
+TEST_F(NftListViewTest, CardShowsLoadingUntilItsHighscoreArrivesAndOnlyTheNewestLoadingIsUpdated) {
+  list->InstantiateListNftItem(Nft("AAAAAAAAmint", "VNTY"));
+  list->InstantiateListNftItem(Nft("BBBBBBBBmint", "VNTY"));
+  EXPECT_EQ(ScoreOf(0), "Loading");
+  ASSERT_NE(runner.scene.Find("NftItem:AAAAAAAAmint"), nullptr) << "cards are named after their mint";
+
+  HighscoreEntry& a = entries["AAAAAAAA"];
+  a.Seed = "AAAAAAAA";
+  a.Highscore = 17;
+  runner.router->RaiseMessage(NewHighscoreLoadedMessage(a));
+  EXPECT_EQ(ScoreOf(0), "Score: 17");
+  EXPECT_EQ(ScoreOf(1), "Loading") << "another entry's score";
+
+  // A second loading: the old cards go, and a later score reaches only the new ones.
+  NftItemView* old = list->allNftItemViews[1];
+  list->Clear();
+  list->InstantiateListNftItem(Nft("BBBBBBBBmint", "VNTY"));
+  HighscoreEntry& b = entries["BBBBBBBB"];
+  b.Seed = "BBBBBBBB";
+  b.Highscore = 4;
+  runner.router->RaiseMessage(NewHighscoreLoadedMessage(b));
+  EXPECT_EQ(ScoreOf(0), "Score: 4");
+  EXPECT_EQ(list->allNftItemViews.size(), 1u);
+  EXPECT_NE(list->allNftItemViews[0], old);
+}
+
+TEST_F(NftListViewTest, SelectingFromTheMenuRebuildsTheListMovesTheMarkerAndGoesToTheGamePage) {
+  nfts->MetaPlexNFts = {Nft("AAAAAAAAmint", "VNTY", "Sky Finch"), Nft("BBBBBBBBmint", "VNTY", "Night Owl")};
+  list->UpdateContent();
+  ASSERT_EQ(list->allNftItemViews.size(), 2u);
+  EXPECT_FALSE(list->allNftItemViews[1]->SelectionMarker->ActiveSelf());
+
+  list->allNftItemViews[1]->Button->Press();  // opens the menu through the registry
+  ASSERT_TRUE(menu->Root->ActiveSelf());
+  ASSERT_TRUE(menu->SelectButton->Press());
+  runner.Frame();  // the old cards go at the end of the frame
+
+  EXPECT_EQ(runner.notices.back(), "Night Owl selected");
+  EXPECT_FALSE(menu->Root->ActiveSelf());
+  EXPECT_EQ(pages->CurrentPage(), 1);
+  ASSERT_EQ(list->allNftItemViews.size(), 2u) << "rebuilt, not added to";
+  EXPECT_FALSE(list->allNftItemViews[0]->SelectionMarker->ActiveSelf());
+  EXPECT_TRUE(list->allNftItemViews[1]->SelectionMarker->ActiveSelf());
+  EXPECT_EQ(nfts->SelectedNft->MetaplexData.mint, "BBBBBBBBmint");
+}
+
+}  // namespace
+}  // namespace vantry
