@@ -6,6 +6,7 @@
 #include "app/HighscoreScene.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
+#include "app/StakingScene.h"
 #include "engine/Application.h"
 #include "engine/Sprite.h"
 #include "engine/Widgets.h"
@@ -58,6 +59,7 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& settings) {
   handles.canvas = &canvas;
   BuildGameplay(scene, canvas, settings, handles);
   BuildNftScreens(scene, canvas, settings, handles);
+  BuildStakingScene(scene, *handles.router->Object().Parent(), canvas);
   handles.blimps = &MakeNotices(scene, canvas, handles.blimpRoot);
   scene.EndBatch();
   return handles;
