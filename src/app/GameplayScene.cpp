@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AutomationDriver.h"
+#include "app/GameOverLayout.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
 #include "core/Log.h"
@@ -477,41 +478,11 @@ void MakePauseScreen(Scene& scene, GameObject& canvas, Screens& s) {
   s.resume = &FaceButton(scene, &panel, "ResumeButton", "RESUME", {0, -90}, {360, 120}, colors::Go, s.click);
 }
 
-void MakeGameOverScreen(Scene& scene, GameObject& canvas, const Art& art, Screens& s) {
-  GameObject& screen = Screen(scene, canvas, "GameOverScreen");
-  s.gameOver = &screen.AddComponent<GameOverScreen>();
-  GameObject& container = Node(scene, &screen, "GameOverContainer", {0, 0}, {720, 1280});
-  s.gameOver->gameOverContainer = &container.AddComponent<CanvasGroup>();
-  Image& dim = Screen(scene, container, "GameOverDim").AddComponent<Image>();
-  dim.color = {0.05f, 0.04f, 0.12f, 0.3f};
-  dim.raycastTarget = false;
-  ShadowedCaption(scene, &container, "GameOverTitle", "Game Over", {0, 360}, {700, 130}, 100, colors::Gold);
-  GameObject& stats =
-      Picture(scene, &container, "StatsPanel", Artwork::Panel(600, 360, 34, colors::PanelFill, colors::PanelEdge),
-              {0, 60}, {600, 360})
-          .Object();
-  Caption(scene, &stats, "MedalCaption", "MEDAL", {-150, 120}, {240, 40}, 28, colors::PanelEdge);
-  Image& medal = Picture(scene, &stats, "MedalImage", art.medals[0], {-150, -10}, {170, 170});
-  Caption(scene, &stats, "ScoreCaption", "SCORE", {140, 120}, {240, 40}, 28, colors::PanelEdge);
-  s.gameOver->scoreText = &Caption(scene, &stats, "GameOverScoreText", "0", {140, 62}, {240, 70}, 60, colors::Ink);
-  Caption(scene, &stats, "BestCaption", "BEST", {140, -8}, {240, 40}, 28, colors::PanelEdge);
-  s.gameOver->highScoreText = &Caption(scene, &stats, "BestScoreText", "0", {140, -66}, {240, 70}, 60, colors::Ink);
-
-  auto params = std::make_shared<MedalParameters>();
-  for (int tier = 0; tier < 4; ++tier) params->Medals.push_back(Medal{art.medals[tier], 10 * (tier + 1)});
-  params->Validate();
-  auto& table = stats.AddComponent<MedalParamatersHandler>();
-  table.medalHandler = params;
-  auto& hud = stats.AddComponent<MedalHud>();
-  hud.medalHandler = &table;
-  hud.renderer = &medal;
-  s.gameOver->medalHud = &hud;
-
-  s.restart = &FaceButton(scene, &container, "RestartButton", "RESTART", {0, -250}, {400, 130}, colors::Go, s.click);
-  s.quit = &FaceButton(scene, &container, "QuitButton", "QUIT", {0, -400}, {300, 100}, colors::Violet, s.click);
-  auto& whoosh = screen.AddComponent<AudioFX>();
-  whoosh.clip = {"whoosh"};
-  s.gameOver->statsMoveAudio = &whoosh;
+void MakeGameOverScreen(Scene& scene, GameObject& canvas, Screens& s) {
+  GameOverParts parts = BuildGameOverScreen(scene, canvas, s.click);
+  s.gameOver = parts.screen;
+  s.restart = parts.restart;
+  s.quit = parts.quit;
 }
 
 void MakeFade(Scene& scene, GameObject& canvas, Screens& s) {
@@ -559,7 +530,6 @@ void Wire(GameMode& mode, World& w, Screens& s, GameSaver& saver, AudioHandler& 
   w.rig->objectToFollow = &w.player->Object();
   w.rig->Backgrounds = w.backgrounds;
   s.start->gameMode = s.waiting->gameMode = s.hud->gameMode = s.pause->gameMode = s.gameOver->gameMode = &mode;
-  s.gameOver->gameSaver = &saver;
   s.gameOver->fadeScreen = s.fade;
   s.play->AddListener([start = s.start] { start->StartGame(); });
   s.pauseButton->AddListener([hud = s.hud] { hud->PauseGame(); });
@@ -681,7 +651,7 @@ void BuildGameplay(Scene& scene, GameObject& canvas, const Settings& settings, S
   MakeWaitingScreen(scene, ui, art, s);
   MakeHud(scene, ui, art, s);
   MakePauseScreen(scene, ui, s);
-  MakeGameOverScreen(scene, ui, art, s);
+  MakeGameOverScreen(scene, ui, s);
   MakeFade(scene, ui, s);
   s.controller = &ui.AddComponent<ScreenController>();
   for (Component* screen : std::initializer_list<Component*>{s.start, s.waiting, s.hud, s.pause, s.gameOver})

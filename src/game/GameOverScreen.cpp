@@ -1,20 +1,54 @@
 #include "game/GameOverScreen.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
-#include <utility>
 #include <string>
 
+#include "core/Log.h"
 #include "engine/GameObject.h"
+#include "engine/PreferenceStore.h"
 #include "engine/Tweens.h"
 #include "engine/Widgets.h"
 #include "game/AudioFX.h"
 #include "game/FadeScreen.h"
 #include "game/GameMode.h"
-#include "game/GameSaver.h"
 #include "game/MedalHud.h"
+#include "game/XpWidget.h"
+#include "highscore/HighscoreService.h"
+#include "nft/NftItemView.h"
+#include "nft/NftService.h"
+#include "services/MessageRouter.h"
+#include "services/Messages.h"
+#include "services/ServiceFactory.h"
 
 namespace vantry {
+
+namespace {
+
+void SetText(engine::Text* text, const std::string& value) {
+  if (text) text->text = value;
+}
+
+// Adds without wrapping: a long life of runs stops at the largest total the store holds.
+int SaturatingAdd(int total, std::int32_t score) {
+  long long sum = static_cast<long long>(total) + score;
+  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+void GameOverScreen::Awake() {
+  Object().SetActive(false);
+  if (submitHighscoreButton) submitHighscoreButton->AddListener([this] { OnSubmitHighscoreButtonClicked(); });
+}
+
+void GameOverScreen::Start() {
+  auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true);
+  if (!router) return;
+  router->AddHandler(Handler<NftSelectedMessage>::Bind(this, &GameOverScreen::OnNftSelectedMessage));
+  router->AddHandler(Handler<NewHighscoreLoadedMessage>::Bind(this, &GameOverScreen::OnHighscoreLoadedMessage));
+}
 
 void GameOverScreen::OnEnable() {
   UpdateHud();
@@ -23,32 +57,94 @@ void GameOverScreen::OnEnable() {
 }
 
 void GameOverScreen::UpdateHud() {
+  auto highscores = ServiceFactory::Instance().Resolve<HighscoreService>(true);
   std::int32_t score = gameMode ? gameMode->Score() : 0;
-  // The game mode stores a new best just after showing this screen, so the larger of the two is the best.
-  std::int32_t best = std::max(score, gameSaver ? gameSaver->CurrentSave().HighestScore : 0);
+  const HighscoreEntry* entry = highscores ? highscores->TryGetCurrentHighscore() : nullptr;
+  std::uint32_t highscore = entry ? entry->Highscore : 0;
+  ShowSelectedNft();
+  long long best = std::max<long long>(highscore, score);
+  bool better = static_cast<long long>(score) > static_cast<long long>(highscore);
+  SetText(costText, highscore != 0 ? CostWithHighscore : CostOfFirstHighscore);
+  if (submitHighscoreButton) submitHighscoreButton->interactable = better && entry && entry->AccountLoaded;
   if (medalHud) medalHud->HandleScore(score);
-  if (scoreText) scoreText->text = std::to_string(score);
-  if (highScoreText) highScoreText->text = std::to_string(best);
+  SetText(scoreText, std::to_string(score));
+  SetText(highScoreText, std::to_string(best));
+  auto& prefs = engine::PreferenceStore::Main();
+  prefs.SetInt(XpWidget::XpPreferenceKey, SaturatingAdd(prefs.GetInt(XpWidget::XpPreferenceKey, 0), score));
+  if (newHud) newHud->SetActive(better);
+}
+
+void GameOverScreen::ShowSelectedNft() {
+  if (!nftItemView) return;
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
+  std::shared_ptr<VantryNft> selected = nfts ? nfts->SelectedNft : nullptr;
+  nftItemView->Object().SetActive(selected != nullptr);
+  if (selected) nftItemView->SetData(selected, [](NftItemView&) {});
 }
 
 engine::Routine GameOverScreen::ShowUIRoutine() {
-  if (!gameOverContainer) co_return;
-  engine::CanvasGroup* group = gameOverContainer;
+  for (engine::CanvasGroup* group : {gameOverContainer, statsContainer}) {
+    if (!group) continue;
+    group->alpha = 0;
+    group->blocksRaycasts = false;
+    group->interactable = false;
+  }
+  co_await AnimateCanvasGroup(gameOverContainer, gameOverAnimationTime);
+  if (statsMoveAudio) statsMoveAudio->PlayAudio();
+  StartRoutine(AnimateCanvasGroup(statsContainer, statsAnimationTime));
+  co_await engine::WaitSeconds{buttonsAnimationDelay};
+  if (buttonsMoveAudio) buttonsMoveAudio->PlayAudio();
+}
+
+engine::Routine GameOverScreen::AnimateCanvasGroup(engine::CanvasGroup* group, float time) {
+  if (!group) co_return;
   group->alpha = 0;
   group->blocksRaycasts = false;
   group->interactable = false;
   auto done = std::make_shared<bool>(false);
-  engine::Tweens::Alpha(*group, 1, gameOverAnimationTime, [done] { *done = true; });
-  // Alpha and scale on different anchors: a second tween on the group itself would end the first.
+  engine::Tweens::Alpha(*group, 1, time, [done] { *done = true; });
+  // The scale runs on this screen as its anchor: a second tween on the group would end the alpha one.
   engine::GameObject* panel = &group->Object();
-  panel->transform.localScale = {0.6f, 0.6f};
-  engine::Tweens::Float(*this, 0.6f, 1, 0.35f, [panel](float k) { panel->transform.localScale = {k, k}; });
-  if (statsMoveAudio) statsMoveAudio->PlayAudio();
-  engine::WaitUntil shown{[done] { return *done; }};  // named: see FadeScreen::Animate
+  panel->transform.localScale = {0, 0};
+  engine::Tweens::Float(*this, 0, 1, PopSeconds, [panel](float k) { panel->transform.localScale = {k, k}; });
+  engine::WaitUntil shown{[done] { return *done; }};  // named: a braced temporary in co_await trips g++ 12
   co_await std::move(shown);
   group->blocksRaycasts = true;
   group->interactable = true;
 }
+
+void GameOverScreen::OnSubmitHighscoreButtonClicked() {
+  if (submitHighscoreButton) submitHighscoreButton->interactable = false;
+  core::StartDetached(SubmitHighscore());
+}
+
+core::Task<void> GameOverScreen::SubmitHighscore() {
+  auto highscores = ServiceFactory::Instance().Resolve<HighscoreService>(true);
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
+  std::shared_ptr<const VantryNft> nft = nfts ? nfts->SelectedNft : nullptr;
+  if (!highscores || !nft || !gameMode) {
+    core::Log::Error("A highscore can only be submitted for a selected NFT");
+    co_return;
+  }
+  // A run's score is never negative; the account holds an unsigned 32-bit number.
+  auto score = static_cast<std::uint32_t>(std::max<std::int32_t>(gameMode->Score(), 0));
+  auto saving = highscores->SafeHighScore(nft, score);
+  auto saved = co_await saving;
+  if (!saved) {
+    core::Log::Error("Submitting the highscore failed: " + saved.Error());
+    co_return;
+  }
+  auto reading = highscores->GetHighscoreAccountData(nft);
+  auto read = co_await reading;
+  if (!read) core::Log::Error("Reading the highscore back failed: " + read.Error());
+}
+
+void GameOverScreen::OnHighscoreLoadedMessage(const NewHighscoreLoadedMessage& /*message*/) {
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
+  if (nftItemView && nfts && nfts->SelectedNft) nftItemView->SetData(nfts->SelectedNft, [](NftItemView&) {});
+}
+
+void GameOverScreen::OnNftSelectedMessage(const NftSelectedMessage& /*message*/) { Restart(); }
 
 void GameOverScreen::Restart() {
   if (gameMode) gameMode->StartRoutine(gameMode->RestartGameRoutine());

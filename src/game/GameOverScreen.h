@@ -1,14 +1,23 @@
 #pragma once
-// GameOverScreen: the panel shown when a run ends.
+// GameOverScreen: the panel shown when a run ends. Each time it is shown it fills in the run's result —
+// score, best (the larger of the score and the selected NFT's on-chain highscore), medal, the NFT's card,
+// the price label of a highscore submission, the new-best badge — adds the score to the experience total,
+// flashes white and brings its two panels in one after the other. Its submit button writes the score to
+// the NFT's highscore account and reads it back; restart and quit end the game-over phase.
 //
-// @warning This is the minimal panel the game flow needs — the run's score, the local best, the medal,
-// the white flash, a pop-in and the restart and quit buttons. The full screen (the NFT card, the on-chain
-// highscore and its submission, the cost label, the new-best badge, the experience total and the two-stage
-// animation) is built later in this same type; the scene object and its name "GameOverScreen" stay.
+// From its first appearance on it also restarts the game whenever an NFT is selected (the router delivers
+// to hidden screens too). Main thread only.
+//
+// @warning The submission resumes into this screen after the network answers; the scene keeps the screen
+// for the life of the process.
 
+#include <cstdint>
+
+#include "core/Task.h"
 #include "engine/Component.h"
 
 namespace vantry::engine {
+class Button;
 class CanvasGroup;
 class Text;
 }  // namespace vantry::engine
@@ -18,30 +27,58 @@ namespace vantry {
 class AudioFX;
 class FadeScreen;
 class GameMode;
-class GameSaver;
 class MedalHud;
+class NftItemView;
+struct NewHighscoreLoadedMessage;
+struct NftSelectedMessage;
 
 class GameOverScreen : public engine::Component {
  public:
-  GameMode* gameMode = nullptr;
-  GameSaver* gameSaver = nullptr;  // the local best (the full screen will add the on-chain one)
+  // Price labels of a submission: writing over an existing highscore, and a first one (which also pays
+  // for creating the account). Fixed texts; the amount paid is what the transaction costs.
+  static constexpr const char* CostWithHighscore = "0.001 sol";
+  static constexpr const char* CostOfFirstHighscore = "0.00191 sol";
+
+  // Editor-set references.
+  GameMode* gameMode = nullptr;  // the score; runs the restart
   MedalHud* medalHud = nullptr;
   engine::Text* scoreText = nullptr;
   engine::Text* highScoreText = nullptr;
-  FadeScreen* fadeScreen = nullptr;  // may be null: no flash
-  engine::CanvasGroup* gameOverContainer = nullptr;
-  float gameOverAnimationTime = 0.6f;  // seconds
+  engine::Text* costText = nullptr;
+  engine::GameObject* newHud = nullptr;  // the new-best badge
+  FadeScreen* fadeScreen = nullptr;      // may be null: no flash
+  engine::Button* submitHighscoreButton = nullptr;
+  NftItemView* nftItemView = nullptr;          // the selected NFT's card
+  engine::CanvasGroup* gameOverContainer = nullptr;  // first panel: the title
+  engine::CanvasGroup* statsContainer = nullptr;     // second panel: the results and buttons
+  float gameOverAnimationTime = 1;  // seconds of scaled game time, fade-in of the first panel
+  float statsAnimationTime = 1;     // seconds, fade-in of the second panel
+  float buttonsAnimationDelay = 1;  // seconds between the second panel's start and the buttons sound
+  static constexpr float PopSeconds = 0.5f;  // growth of a panel from nothing to full size
   AudioFX* statsMoveAudio = nullptr;
+  AudioFX* buttonsMoveAudio = nullptr;
 
-  // Every game over: fill in the result, flash, pop the panel in.
+  // Hides the screen and connects the submit button.
+  void Awake() override;
+  // Subscribes to NftSelectedMessage and NewHighscoreLoadedMessage (first appearance).
+  void Start() override;
+  // Every game over: fill in, flash, stage.
   void OnEnable() override;
+
   void UpdateHud();
+  engine::Routine ShowUIRoutine();
+  engine::Routine AnimateCanvasGroup(engine::CanvasGroup* group, float time);
+  // Starts the submission and returns at once; the button stays off until the screen is shown again.
+  void OnSubmitHighscoreButtonClicked();
+  void OnHighscoreLoadedMessage(const NewHighscoreLoadedMessage& message);
+  void OnNftSelectedMessage(const NftSelectedMessage& message);
   // The restart button: the game mode's object runs the restart.
   void Restart();
   void Quit();
 
  private:
-  engine::Routine ShowUIRoutine();
+  core::Task<void> SubmitHighscore();
+  void ShowSelectedNft();
 };
 
 }  // namespace vantry

@@ -119,6 +119,7 @@ TEST_F(GameplayTest, ACrashGivesOneGameOverAndTheBestIsWrittenOnlyWhenBeaten) {
   Play();
   ClimbIntoAPipe();  // score 0 this time
   EXPECT_EQ(State()["best"], firstScore) << "a lower score leaves the best alone";
+  Advance(3);  // the results panel (and its sound) follows the title's second-long fade
   EXPECT_EQ(Count("whoosh"), 2);
 }
 

@@ -110,7 +110,6 @@ class GameModeTest : public testing::GameTestScene {
     mode->gameRunningParameters.FlapSpeed = 4;
     death->gameMode = mode;
     start->gameMode = waiting->gameMode = hud->gameMode = pause->gameMode = over->gameMode = mode;
-    over->gameSaver = saver;
     scene.EndBatch();
     Frame();
   }

@@ -1,0 +1,114 @@
+#include "app/GameOverLayout.h"
+
+#include <memory>
+
+#include "app/NftScreens.h"
+#include "app/ShellRecipes.h"
+#include "engine/Widgets.h"
+#include "game/Artwork.h"
+#include "game/AudioFX.h"
+#include "game/GameOverScreen.h"
+#include "game/MedalHud.h"
+#include "game/MedalParamatersHandler.h"
+#include "game/MedalParameters.h"
+#include "nft/NftItemView.h"
+
+namespace vantry::app {
+
+using namespace engine;
+using namespace shell;
+
+namespace {
+
+// ---------------------------------------------------------------- editor-set values, in one place
+namespace tuning {
+constexpr float GameOverAnimationTime = 1;  // seconds
+constexpr float StatsAnimationTime = 1;
+constexpr float ButtonsAnimationDelay = 1;
+constexpr int MedalStep = 10;  // points between two medal tiers (10, 20, 30, 40)
+constexpr float CardWidth = 460;
+}  // namespace tuning
+
+Button& WithClick(Button& button, AudioFX* click) {
+  if (click) button.AddListener([click] { click->PlayAudio(); });
+  return button;
+}
+
+void MakeMedal(Scene& scene, GameObject& stats, GameOverScreen& over) {
+  Caption(scene, &stats, "MedalCaption", "MEDAL", {-160, 110}, {240, 40}, 28, colors::Edge, true);
+  Image& medal = Node(scene, &stats, "MedalImage", {-160, -16}, {170, 170}).AddComponent<Image>();
+  medal.raycastTarget = false;
+  auto params = std::make_shared<MedalParameters>();
+  for (int tier = 0; tier < 4; ++tier)
+    params->Medals.push_back(Medal{Artwork::Medal(tier, 128), tuning::MedalStep * (tier + 1)});
+  params->Validate();
+  auto& table = stats.AddComponent<MedalParamatersHandler>();
+  table.medalHandler = params;
+  auto& hud = stats.AddComponent<MedalHud>();
+  hud.medalHandler = &table;
+  hud.renderer = &medal;
+  over.medalHud = &hud;
+}
+
+void MakeResults(Scene& scene, GameObject& stats, GameOverScreen& over) {
+  Caption(scene, &stats, "ScoreCaption", "SCORE", {140, 110}, {240, 40}, 28, colors::Edge, true);
+  over.scoreText = &Caption(scene, &stats, "GameOverScoreText", "0", {140, 54}, {240, 70}, 60, colors::Ink, true);
+  Caption(scene, &stats, "BestCaption", "BEST", {140, -16}, {240, 40}, 28, colors::Edge, true);
+  over.highScoreText = &Caption(scene, &stats, "BestScoreText", "0", {140, -74}, {240, 70}, 60, colors::Ink, true);
+  GameObject& badge = CardPanel(scene, &stats, "NewHud", {230, 150}, {160, 56}, colors::Gold);
+  badge.GetComponent<Image>()->raycastTarget = false;
+  Caption(scene, &badge, "NewHudText", "NEW BEST", {0, 2}, {150, 40}, 24, colors::Ink, true);
+  over.newHud = &badge;
+}
+
+}  // namespace
+
+GameOverParts BuildGameOverScreen(Scene& scene, GameObject& parent, AudioFX* click) {
+  GameOverParts parts;
+  GameObject& screen = Node(scene, &parent, "GameOverScreen", {0, 0}, {720, 1280});
+  GameOverScreen& over = screen.AddComponent<GameOverScreen>();
+  parts.screen = &over;
+  over.gameOverAnimationTime = tuning::GameOverAnimationTime;
+  over.statsAnimationTime = tuning::StatsAnimationTime;
+  over.buttonsAnimationDelay = tuning::ButtonsAnimationDelay;
+
+  GameObject& title = Node(scene, &screen, "GameOverContainer", {0, 0}, {720, 1280});
+  over.gameOverContainer = &title.AddComponent<CanvasGroup>();
+  Image& dim = Node(scene, &title, "GameOverDim", {0, 0}, {720, 1280}).AddComponent<Image>();
+  dim.color = {0.05f, 0.04f, 0.12f, 0.45f};
+  dim.raycastTarget = false;
+  Text& heading = Caption(scene, &title, "GameOverTitle", "Game Over", {0, 470}, {700, 130}, 100, colors::Gold, true);
+  heading.shadowOffset = {5, -6};
+  heading.shadowColor = {0.1f, 0.08f, 0.18f, 0.75f};
+
+  GameObject& results = Node(scene, &screen, "StatsContainer", {0, 0}, {720, 1280});
+  over.statsContainer = &results.AddComponent<CanvasGroup>();
+  GameObject& stats = CardPanel(scene, &results, "StatsPanel", {0, 220}, {620, 330});
+  stats.GetComponent<Image>()->raycastTarget = false;
+  MakeMedal(scene, stats, over);
+  MakeResults(scene, stats, over);
+
+  GameObject& card = NftCardRecipe(scene, &results, tuning::CardWidth);
+  card.SetName("GameOverNftCard");
+  card.transform.localPosition = {0, -6};
+  over.nftItemView = card.GetComponent<NftItemView>();
+  Caption(scene, &results, "CostCaption", "Writing it on chain costs", {-80, -80}, {380, 40}, 24, colors::Cream);
+  over.costText = &Caption(scene, &results, "CostText", GameOverScreen::CostOfFirstHighscore, {170, -80}, {160, 40},
+                           26, colors::Gold, true);
+  over.submitHighscoreButton = &WithClick(
+      FaceButton(scene, &results, "SubmitHighscoreButton", "SUBMIT HIGHSCORE", {0, -160}, {440, 90}, colors::Gold),
+      click);
+  parts.restart = &WithClick(FaceButton(scene, &results, "RestartButton", "RESTART", {0, -290}, {400, 120}, colors::Go),
+                             click);
+  parts.quit = &WithClick(FaceButton(scene, &results, "QuitButton", "QUIT", {0, -430}, {300, 96}), click);
+
+  auto& whoosh = screen.AddComponent<AudioFX>();
+  whoosh.clip = {"whoosh"};
+  over.statsMoveAudio = &whoosh;
+  auto& chime = screen.AddComponent<AudioFX>();
+  chime.clip = {"score"};
+  over.buttonsMoveAudio = &chime;
+  return parts;
+}
+
+}  // namespace vantry::app
