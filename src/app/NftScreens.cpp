@@ -6,6 +6,7 @@
 #include "app/GameScene.h"
 #include "app/Settings.h"
 #include "app/ShellRecipes.h"
+#include "app/WalletScreens.h"
 #include "engine/Widgets.h"
 #include "game/Artwork.h"
 #include "game/GameLinks.h"
@@ -100,7 +101,8 @@ void MakeBalances(Scene& scene, GameObject& connected, const Settings& settings)
 void MakeConnected(Scene& scene, GameObject& page, NftListScreen& screen, const Settings& settings) {
   GameObject& root = Node(scene, &page, "ConnectedRoot", {0, 0}, {720, 1280});
   screen.ConnectedRoot = &root;
-  screen.WalletPubKeyText = &Caption(scene, &root, "WalletPubKeyText", "", {0, 600}, {700, 36}, 21, colors::Cream, true);
+  screen.WalletPubKeyText =
+      &Caption(scene, &root, "WalletPubKeyText", "", {-68, 600}, {570, 36}, 19, colors::Cream, true);
   MakeBalances(scene, root, settings);
   Vec2 button{224, 62};
   screen.GetNFtsDataButton = &FaceButton(scene, &root, "GetNFtsDataButton", "Reload", {-236, 446}, button);
@@ -126,6 +128,7 @@ void MakeConnected(Scene& scene, GameObject& page, NftListScreen& screen, const 
   screen.NftItemListView = &main;
   screen.GlimmetNftItemListView = &glimmets;
 
+  BuildWalletPanel(scene, root, settings);
   Image& spinner = Node(scene, &root, "LoadingSpinner", {0, -100}, {96, 96}).AddComponent<Image>();
   spinner.texture = Artwork::Star(96, colors::Gold);
   spinner.raycastTarget = false;

@@ -147,5 +147,35 @@ TEST_F(NftListViewTest, SelectingFromTheMenuRebuildsTheListMovesTheMarkerAndGoes
   EXPECT_EQ(nfts->SelectedNft->MetaplexData.mint, "BBBBBBBBmint");
 }
 
+TEST(TabBarComponent, EachActiveButtonInHierarchyOrderChangesToThePageOfItsPosition) {
+  testing::SceneRunner runner;
+  Scene& scene = runner.scene;
+  GameObject& shell = scene.CreateObject("Shell");
+  auto& view = shell.AddComponent<PagedView>();
+  view.slideSeconds = 0;
+  for (int i = 0; i < 3; ++i) view.pages.push_back(&scene.CreateObject("Page" + std::to_string(i), &shell));
+  GameObject& bar = scene.CreateObject("Bar");
+  auto* first = &scene.CreateObject("First", &bar).AddComponent<engine::Button>();
+  GameObject& group = scene.CreateObject("Group", &bar);
+  auto* second = &scene.CreateObject("Second", &group).AddComponent<engine::Button>();  // depth first
+  GameObject& hidden = scene.CreateObject("Hidden", &bar);
+  hidden.SetActive(false);
+  scene.CreateObject("HiddenButton", &hidden).AddComponent<engine::Button>();
+  auto* third = &scene.CreateObject("Third", &bar).AddComponent<engine::Button>();
+  auto& tabs = bar.AddComponent<TabBarComponent>();
+  tabs.PagedView = &view;
+  runner.Start();
+
+  ASSERT_EQ(tabs.Tabs(), (std::vector<engine::Button*>{first, second, third}));
+  third->Press();
+  EXPECT_EQ(view.CurrentPage(), 2);
+  EXPECT_EQ(view.pages[2]->transform.localPosition.x, 0) << "the current page is centred";
+  EXPECT_EQ(view.pages[0]->transform.localPosition.x, -2 * view.pageWidth);
+  second->Press();
+  EXPECT_EQ(view.CurrentPage(), 1);
+  view.ChangePage(7);
+  EXPECT_EQ(view.CurrentPage(), 1) << "no such page";
+}
+
 }  // namespace
 }  // namespace vantry

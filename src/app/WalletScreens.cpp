@@ -1,0 +1,72 @@
+#include "app/WalletScreens.h"
+
+#include "app/Settings.h"
+#include "app/ShellRecipes.h"
+#include "chain/StreamingRpcClient.h"
+#include "engine/Widgets.h"
+#include "wallet/ReceiveScreen.h"
+#include "wallet/WalletHolder.h"
+#include "wallet/WalletScreenSet.h"
+
+namespace vantry::app {
+
+using namespace engine;
+using namespace shell;
+
+namespace {
+
+// ---------------------------------------------------------------- editor-set values, in one place
+namespace tuning {
+constexpr Vec2 PanelSize{600, 820};
+constexpr float QrEdge = 320;  // canvas units the 256-pixel code is drawn at
+}  // namespace tuning
+
+WalletScreen& MakeOverview(Scene& scene, GameObject& panel, WalletHolder& holder, WalletScreenSet& set) {
+  GameObject& root = Node(scene, &panel, "WalletOverviewScreen", {0, 0}, tuning::PanelSize);
+  auto& screen = root.AddComponent<WalletScreen>();
+  Caption(scene, &root, "WalletTitle", "Wallet", {0, 340}, {540, 70}, 50, colors::Ink, true);
+  GameObject& lamp = Node(scene, &root, "SubscriptionLamp", {-150, 240}, {40, 40});
+  lamp.AddComponent<Image>().color = {1, 0, 0, 1};
+  lamp.AddComponent<Button>().interactable = false;  // a lamp, not a control
+  holder.subscriptionImage = lamp.GetComponent<Button>();
+  holder.subscription_txt =
+      &Caption(scene, &root, "SubscriptionText", "Not Subscribed", {40, 240}, {320, 44}, 28, colors::Ink, true);
+  Caption(scene, &root, "WalletHint", "The lamp shows whether the node's websocket is watching your account.",
+          {0, 150}, {520, 90}, 22, colors::Edge);
+  FaceButton(scene, &root, "ReceiveButton", "Receive", {0, 0}, {360, 96}, colors::Go)
+      .AddListener([&set] { set.ShowScreen("receive_screen"); });
+  FaceButton(scene, &root, "CloseWalletButton", "Close", {0, -300}, {240, 76})
+      .AddListener([&panel] { panel.SetActive(false); });
+  return screen;
+}
+
+ReceiveScreen& MakeReceive(Scene& scene, GameObject& panel, WalletScreenSet& set) {
+  GameObject& root = Node(scene, &panel, "ReceiveScreen", {0, 0}, tuning::PanelSize);
+  auto& screen = root.AddComponent<ReceiveScreen>();
+  screen.screenSet = &set;
+  Caption(scene, &root, "ReceiveTitle", "Receive SOL", {0, 340}, {540, 70}, 46, colors::Ink, true);
+  Image& qr = Node(scene, &root, "QrCodeImage", {0, 110}, {tuning::QrEdge, tuning::QrEdge}).AddComponent<Image>();
+  qr.raycastTarget = false;
+  screen.qrCode_img = &qr;
+  screen.publicKey_txt = &Caption(scene, &root, "PublicKeyText", "", {0, -92}, {560, 60}, 20, colors::Ink, true);
+  screen.airdrop_btn = &FaceButton(scene, &root, "AirdropButton", "Airdrop 1 SOL", {0, -190}, {360, 90}, colors::Go);
+  screen.close_btn = &FaceButton(scene, &root, "ReceiveCloseButton", "Back", {0, -300}, {240, 76});
+  return screen;
+}
+
+}  // namespace
+
+void BuildWalletPanel(Scene& scene, GameObject& connectedRoot, const Settings& settings) {
+  GameObject& holderObject = Node(scene, &connectedRoot, "WalletHolder", {0, 0}, {720, 1280});
+  auto& holder = holderObject.AddComponent<WalletHolder>();
+  holder.toggleWallet_btn = &FaceButton(scene, &holderObject, "WalletButton", "Wallet", {292, 600}, {124, 52});
+  GameObject& panel = CardPanel(scene, &holderObject, "WalletPanel", {0, -40}, tuning::PanelSize);
+  holder.wallet = &panel;
+  auto& set = panel.AddComponent<WalletScreenSet>();
+  WalletScreen& overview = MakeOverview(scene, panel, holder, set);
+  ReceiveScreen& receive = MakeReceive(scene, panel, set);
+  set.screens = {{"wallet_screen", &overview}, {"receive_screen", &receive}};
+  if (std::string ws = settings.Get("ws"); !ws.empty()) holder.streaming = std::make_shared<chain::StreamingRpcClient>(ws);
+}
+
+}  // namespace vantry::app
