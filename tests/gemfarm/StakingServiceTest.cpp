@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/DevNodeProcess.h"
@@ -51,6 +52,9 @@ class StakingServiceTest : public ::testing::Test {
       std::string answer = DevNodeProcess::HttpCall(node.Rpc(), "POST", "/", request.body, status);
       return testing::TestResponse{status, answer, "application/json"};
     });
+    // Receivers see the main thread's lines only, and the log takes the first thread that touches it
+    // as the main one: in a run of several suites that may have been a streaming client's thread.
+    core::Log::SetMainThread(std::this_thread::get_id());
     logReceiver = core::Log::AddReceiver([this](const std::string& text, const std::string&, core::LogLevel level) {
       lines.push_back({text, level});
     });
