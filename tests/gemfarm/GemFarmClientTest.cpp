@@ -239,6 +239,17 @@ TEST_F(GemFarmClientTest, SendsRefreshFarmerAsTheOnlyInstructionSignedByTheFeePa
   ASSERT_TRUE(made && made->record);
   EXPECT_EQ(made->record->Identity, payer.PublicKey());
   EXPECT_EQ(made->record->Farm, GemFarmPDAHelper::Farm);
+
+  auto farmers = runner.Await(client.GetFarmersAsync(ProgramAddress, Commitment::Processed));
+  ASSERT_TRUE(farmers && farmers->records) << (farmers ? farmers->rpc.reason : farmers.Error());
+  EXPECT_EQ(json::parse(farmers->rpc.rawRequest)["params"][1]["filters"],
+            json::parse(R"([{"memcmp":{"offset":0,"bytes":"jXX2LSteZVk"}}])"));
+  bool listed = false;
+  for (std::size_t i = 0; i < farmers->records->size(); ++i) {
+    const auto& record = farmers->records->at(i);
+    listed |= farmers->rpc.result->at(i).publicKey == *farmer && record && record->Identity == payer.PublicKey();
+  }
+  EXPECT_TRUE(listed) << "the new farmer is among the program's farmers";
 }
 
 // Failures before anything is sent: the builder's, the signing callback's, a signature that does not
