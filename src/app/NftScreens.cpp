@@ -196,7 +196,8 @@ void MakeTabBar(Scene& scene, GameObject& shellRoot, NftListScreen& screen, Page
   screen.TabBarRoot = &bar;
 }
 
-// "nfts": what the NFT service holds — {"loading", "mints" in load order, "selected" (null when none)}.
+// "nfts": what the NFT service holds — {"page" of the paged view, "loading", "mints" in load order,
+// "selected" (null when none)}.
 void AddCommands(SceneHandles& handles) {
   handles.automationHooks.push_back([](AutomationDriver& driver) {
     driver.AddCommand("nfts", [](const nlohmann::ordered_json&) {
@@ -205,6 +206,8 @@ void AddCommands(SceneHandles& handles) {
       nlohmann::ordered_json mints = nlohmann::ordered_json::array();
       if (service)
         for (const auto& nft : service->MetaPlexNFts) mints.push_back(nft->MetaplexData.mint);
+      auto tabs = ServiceFactory::Instance().Resolve<TabBarComponent>(true);
+      answer["page"] = tabs && tabs->PagedView ? tabs->PagedView->CurrentPage() : -1;
       answer["loading"] = service && service->IsLoadingTokenAccounts;
       answer["mints"] = mints;
       answer["selected"] = service && service->SelectedNft ? nlohmann::ordered_json(service->SelectedNft->MetaplexData.mint)

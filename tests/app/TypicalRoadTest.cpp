@@ -2,12 +2,19 @@
 // dev node with its gift of the demo collection to a new wallet.
 #include <gtest/gtest.h>
 
+#include <ZXing/ReadBarcode.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
 #include "../support/DevNodeProcess.h"
 #include "../support/GameProcess.h"
+#include "core/Bytes.h"
+#include "engine/ImageCodec.h"
+#include "engine/Texture.h"
 
 namespace vantry::app {
 namespace {
@@ -57,6 +64,46 @@ class TypicalRoadTest : public ::testing::Test {
     return found.size() == 1 ? found.begin()->second : "<" + std::to_string(found.size()) + " matches>";
   }
   json Collection() { return json::parse(node->AdminCall("GET", "/admin/collection")); }
+  json Nfts() { return Send({{"cmd", "nfts"}}); }
+  json State() { return Send({{"cmd", "state"}}); }
+  json Advance(double seconds) { return Send({{"cmd", "advance"}, {"seconds", seconds}}); }
+  bool Active(const std::string& name) {
+    json dump = Send({{"cmd", "dump"}});
+    for (auto& o : dump["objects"])
+      if (o["name"] == name && o["active"]) return true;
+    return false;
+  }
+  bool Interactable(const std::string& name) {
+    json dump = Send({{"cmd", "dump"}});
+    for (auto& o : dump["objects"])
+      if (o["name"] == name && o["active"]) return o.value("interactable", false);
+    return false;
+  }
+  // Opens the NFT's context menu from its card and selects it.
+  void Select(const std::string& mint, const std::string& name) {
+    ASSERT_TRUE(Click("NftItem:" + mint)["ok"]);
+    EXPECT_EQ(Text("NftNameText"), name);
+    ASSERT_TRUE(Click("SelectButton")["ok"]);
+    EXPECT_TRUE(WaitFor("notice", name + " selected", 5)["ok"]);
+    json nfts = Nfts();
+    EXPECT_EQ(nfts["selected"], mint);
+    EXPECT_EQ(nfts["page"], 1) << "the game's page";
+    EXPECT_EQ(State()["selectedMint"], mint) << "the character flies this NFT";
+  }
+  // A run with the autopilot through some gaps, then a climb into a pipe; waits for the results panel.
+  int PlayAndDie() {
+    Send({{"cmd", "autopilot"}, {"on", true}});
+    EXPECT_TRUE(Click("StartGameButton")["ok"]);
+    Advance(8);
+    Send({{"cmd", "autopilot"}, {"on", false}});
+    for (int i = 0; i < 80 && !State()["dead"].get<bool>(); ++i) {
+      Send({{"cmd", "tap"}});
+      Advance(0.15);
+    }
+    Advance(4);
+    EXPECT_EQ(State()["screen"], "GameOverScreen");
+    return State()["score"];
+  }
   // Logs in with the in-app wallet and waits until the NFTs have loaded.
   void LogInWithTheInAppWallet() {
     ASSERT_TRUE(Click("DevnetInGameWalletButton")["ok"]);
@@ -104,6 +151,119 @@ TEST_F(TypicalRoadTest, InAppLoginShowsTheKeyTheTabBarTheBalancesAndTheGiftInBot
   EXPECT_EQ(Text("SolBalance"), "1.00 sol");
   EXPECT_EQ(Text("TokenAmount"), "1234.50");
   EXPECT_EQ(Text("YouOwnAGlimmetText"), "You own a Glimmet: double points!");
+}
+
+TEST_F(TypicalRoadTest, SelectPlaySubmitAndASecondRunRestoresTheSelectionAndTheStoredScore) {
+  Start();
+  LogInWithTheInAppWallet();
+  std::string key = Text("WalletPubKeyText");
+  json pilot = Collection()["owners"][key][3];
+  const std::string mint = pilot["mint"], card = "/NftItemListView/NftItem:" + mint + "/PowerLevel";
+  Select(mint, pilot["name"]);
+
+  int score = PlayAndDie();
+  ASSERT_GT(score, 0);
+  EXPECT_EQ(Text("GameOverScoreText"), std::to_string(score));
+  EXPECT_EQ(Text("BestScoreText"), std::to_string(score));
+  EXPECT_EQ(Text("CostText"), "0.00191 sol") << "the first highscore also pays for its account";
+  EXPECT_TRUE(Active("NewHud"));
+  EXPECT_EQ(Text("GameOverNftCard/Headline"), pilot["name"]);
+  ASSERT_TRUE(Interactable("SubmitHighscoreButton"));
+
+  ASSERT_TRUE(Click("SubmitHighscoreButton")["ok"]);
+  EXPECT_FALSE(Interactable("SubmitHighscoreButton"));
+  EXPECT_TRUE(WaitFor("notice", "Sending transaction using")["ok"]);
+  EXPECT_TRUE(WaitFor("notice", "Signed via BaseWallet")["ok"]);
+  EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
+  Advance(2);  // the score is read again once confirmed
+  EXPECT_EQ(Text("GameOverNftCard/PowerLevel"), "Score: " + std::to_string(score));
+  EXPECT_EQ(Text(card), "Score: " + std::to_string(score)) << "the list shows it too";
+  EXPECT_EQ(Send({{"cmd", "prefs"}})["prefs"]["TestXp4"], score) << "the run's points went to the experience";
+  EXPECT_FALSE(Interactable("SubmitHighscoreButton")) << "one submission per appearance";
+
+  // The demonstration transfer refreshes the balance as soon as it is confirmed.
+  Advance(3);  // the earlier notices go
+  ASSERT_TRUE(Click("PhantomTransactionButton")["ok"]);
+  EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
+  Advance(1);
+  EXPECT_EQ(Text("SolBalance"), "0.90 sol") << "1 SOL less the highscore, its account, the fees and 0.1 SOL";
+  Send({{"cmd", "quit"}});
+  game->Wait(10);
+
+  // The same data folder: the cached NFTs, the remembered selection and the stored score come back.
+  Start();
+  LogInWithTheInAppWallet();
+  EXPECT_EQ(Nfts()["selected"], mint);
+  Advance(2);
+  EXPECT_EQ(Text(card), "Score: " + std::to_string(score));
+}
+
+TEST_F(TypicalRoadTest, TheSameRoadWithTheDeepLinkWalletAndTheDevNodesWalletStandIn) {
+  const auto repo = std::filesystem::weakly_canonical(std::filesystem::path(__FILE__)).parent_path().parent_path().parent_path();
+  std::filesystem::create_directories(dataDir);
+  const std::string socket = (dataDir / "deeplink.sock").string();
+  // The opener's children inherit the game's stdout, which carries the automation answers; the stand-in
+  // prints a line there, so a wrapper sends its output elsewhere.
+  const auto walletApp = dataDir / "wallet-app.sh";
+  {
+    std::ofstream script(walletApp);
+    script << "#!/bin/sh\nexec " << (repo / "devnode" / "wallet-app").string() << " --rpc " << node->Rpc()
+           << " --socket " << socket << " --keypair " << (dataDir / "phantom-key.json").string() << " \"$@\" >&2\n";
+  }
+  std::filesystem::permissions(walletApp, std::filesystem::perms::owner_all);
+  Start({"--open-url-command", walletApp.string(), "--deep-link-socket", socket});
+  json login = Click("PhantomLoginButton");
+  ASSERT_EQ(login["ok"], true) << login;
+  ASSERT_TRUE(WaitFor("active", "TabBarRoot", 30)["ok"]);
+  std::string key = Text("WalletPubKeyText");
+
+  // A wallet of its own: the node mints it some of the collection, then the list is loaded afresh.
+  node->AdminCall("POST", "/admin/seed", json{{"owner", key}, {"count", 4}}.dump());
+  json nfts;
+  auto settle = [&](std::size_t atLeast) {
+    for (int i = 0; i < 600; ++i) {
+      nfts = Nfts();
+      if (!nfts["loading"] && nfts["mints"].size() >= atLeast) return;
+      Send({{"cmd", "step"}, {"frames", 6}});
+      ::usleep(50000);
+    }
+  };
+  settle(1);  // the login's own load, of a wallet that held nothing yet
+  ASSERT_TRUE(Click("GetNFtsNotCachedButton")["ok"]);
+  settle(2);
+  ASSERT_EQ(nfts["mints"].size(), 5u) << "the dummy NFT and the four minted: " << nfts;
+  json pilot = Collection()["owners"][key][3];
+  Select(pilot["mint"], pilot["name"]);
+
+  int score = PlayAndDie();
+  ASSERT_GT(score, 0);
+  ASSERT_TRUE(Interactable("SubmitHighscoreButton"));
+  ASSERT_TRUE(Click("SubmitHighscoreButton")["ok"]);
+  EXPECT_TRUE(WaitFor("notice", "Sending transaction using: PhantomWallet", 40)["ok"]);
+  EXPECT_TRUE(WaitFor("notice", "Signed via BaseWallet", 40)["ok"]) << "the stand-in signed the write";
+  EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
+  Advance(2);
+  EXPECT_EQ(Text("GameOverNftCard/PowerLevel"), "Score: " + std::to_string(score));
+}
+
+TEST_F(TypicalRoadTest, TheReceiveScreensQrCodeOnScreenDecodesToTheWalletKey) {
+  Start();
+  LogInWithTheInAppWallet();
+  std::string key = Text("WalletPubKeyText");
+  ASSERT_TRUE(Click("WalletButton")["ok"]);
+  ASSERT_TRUE(Click("ReceiveButton")["ok"]);
+  Advance(3);  // the notices go
+  EXPECT_EQ(Text("PublicKeyText"), key);
+  EXPECT_TRUE(Active("AirdropButton")) << "a development network";
+  std::filesystem::create_directories(dataDir);
+  const auto shot = dataDir / "receive.png";
+  ASSERT_TRUE(Send({{"cmd", "screenshot"}, {"path", shot.string()}})["ok"]);
+  std::ifstream file(shot, std::ios::binary);
+  core::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto picture = engine::ImageCodec::Decode(bytes);
+  ASSERT_TRUE(picture) << picture.Error();
+  ZXing::ImageView view((*picture)->Pixels().data(), (*picture)->Width(), (*picture)->Height(), ZXing::ImageFormat::RGBX);
+  EXPECT_EQ(ZXing::ReadBarcode(view).text(), key);
 }
 
 }  // namespace
