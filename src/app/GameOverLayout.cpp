@@ -4,6 +4,7 @@
 
 #include "app/NftScreens.h"
 #include "app/ShellRecipes.h"
+#include "app/ShellTuning.h"
 #include "engine/Widgets.h"
 #include "game/Artwork.h"
 #include "game/AudioFX.h"
@@ -19,15 +20,6 @@ using namespace engine;
 using namespace shell;
 
 namespace {
-
-// ---------------------------------------------------------------- editor-set values, in one place
-namespace tuning {
-constexpr float GameOverAnimationTime = 1;  // seconds
-constexpr float StatsAnimationTime = 1;
-constexpr float ButtonsAnimationDelay = 1;
-constexpr int MedalStep = 10;  // points between two medal tiers (10, 20, 30, 40)
-constexpr float CardWidth = 460;
-}  // namespace tuning
 
 Button& WithClick(Button& button, AudioFX* click) {
   if (click) button.AddListener([click] { click->PlayAudio(); });

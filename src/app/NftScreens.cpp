@@ -6,6 +6,7 @@
 #include "app/GameScene.h"
 #include "app/Settings.h"
 #include "app/ShellRecipes.h"
+#include "app/ShellTuning.h"
 #include "app/WalletScreens.h"
 #include "engine/Widgets.h"
 #include "game/Artwork.h"
@@ -32,26 +33,6 @@ using namespace engine;
 using namespace shell;
 
 namespace {
-
-// ---------------------------------------------------------------- editor-set values, in one place
-
-namespace tuning {
-// The dev node's game token (a fixed label, so the same mint on every start); a setting ("token-mint").
-constexpr const char* GameTokenMint = "2WrE6uYJZ2Ana3C5gTcHUovFK6EcitSwWYaRZSaqbnQQ";
-constexpr const char* GlimmetPage = "https://magiceden.io/marketplace/glimmet";
-constexpr const char* SwapHost = "https://raydium.io";
-constexpr const char* RepositoryPage = "https://github.com/vantry-game/vantry";
-constexpr const char* VideoChannel = "https://www.youtube.com/@vantry-game";
-// The two lists split the collection by symbol: the main list leaves the Glimmet symbol out, the Glimmet
-// list shows only it, so every NFT is listed once.
-constexpr const char* GlimmetSymbol = "GLIM";
-constexpr float ColumnWidth = 344;
-constexpr float CardHeight = 86;
-constexpr float CardSpacing = 4;
-constexpr float ListTop = 236;     // canvas y of the lists' top edge
-constexpr float ListHeight = 790;
-constexpr float PageSlideSeconds = 0.25f;
-}  // namespace tuning
 
 struct Page {
   GameObject* root = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "app/ShellRecipes.h"
+#include "app/ShellTuning.h"
 #include "chain/StreamingRpcClient.h"
 #include "engine/Widgets.h"
 #include "wallet/ReceiveScreen.h"
@@ -14,12 +15,6 @@ using namespace engine;
 using namespace shell;
 
 namespace {
-
-// ---------------------------------------------------------------- editor-set values, in one place
-namespace tuning {
-constexpr Vec2 PanelSize{600, 820};
-constexpr float QrEdge = 320;  // canvas units the 256-pixel code is drawn at
-}  // namespace tuning
 
 WalletScreen& MakeOverview(Scene& scene, GameObject& panel, WalletHolder& holder, WalletScreenSet& set) {
   GameObject& root = Node(scene, &panel, "WalletOverviewScreen", {0, 0}, tuning::PanelSize);

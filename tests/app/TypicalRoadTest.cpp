@@ -4,6 +4,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -244,6 +245,23 @@ TEST_F(TypicalRoadTest, TheSameRoadWithTheDeepLinkWalletAndTheDevNodesWalletStan
   EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
   Advance(2);
   EXPECT_EQ(Text("GameOverNftCard/PowerLevel"), "Score: " + std::to_string(score));
+}
+
+TEST_F(TypicalRoadTest, ABurnIsToldAndTheNftLeavesTheListOnceTheNodeHasConfirmedIt) {
+  Start();
+  LogInWithTheInAppWallet();
+  json owl = Collection()["owners"][Text("WalletPubKeyText")][5];
+  const std::string mint = owl["mint"], name = owl["name"];
+  ASSERT_TRUE(Click("NftItem:" + mint)["ok"]);
+  ASSERT_TRUE(Click("BurnButton")["ok"]);
+  EXPECT_TRUE(Active("NftContextMenuRoot")) << "the menu stays open while the burn runs";
+  EXPECT_TRUE(WaitFor("notice", "Burning " + name)["ok"]);
+  EXPECT_TRUE(WaitFor("notice", name + " burned")["ok"]);
+  Advance(0.1);
+  EXPECT_FALSE(Active("NftItem:" + mint));
+  EXPECT_FALSE(Active("NftContextMenuRoot"));
+  json mints = Nfts()["mints"];
+  EXPECT_EQ(std::find(mints.begin(), mints.end(), mint), mints.end());
 }
 
 TEST_F(TypicalRoadTest, TheReceiveScreensQrCodeOnScreenDecodesToTheWalletKey) {
