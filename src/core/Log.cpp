@@ -30,6 +30,15 @@ Log::State& Log::Get() {
   return state;
 }
 
+namespace {
+// Takes the thread that runs static initialisation (the process's main thread) as the main thread, so a
+// worker thread that happens to log first cannot claim it.
+const bool mainThreadTaken = [] {
+  Log::SetMainThread(std::this_thread::get_id());
+  return true;
+}();
+}  // namespace
+
 void Log::Write(LogLevel level, std::string_view text) {
   State& s = Get();
   std::string line = std::string("[") + LogLevelName(level) + "] " + std::string(text);

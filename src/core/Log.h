@@ -35,7 +35,7 @@ class Log {
   static ReceiverId AddReceiver(Receiver receiver);
   static void RemoveReceiver(ReceiverId id);
 
-  // The thread whose lines reach receivers; the thread that first touches the log unless set.
+  // The thread whose lines reach receivers; the process's main thread unless set.
   static void SetMainThread(std::thread::id id);
   // Appends every later line to this file (created if missing). Empty path: no file.
   static void SetFile(const std::filesystem::path& path);
