@@ -152,6 +152,20 @@ TEST_F(TypicalRoadTest, InAppLoginShowsTheKeyTheTabBarTheBalancesAndTheGiftInBot
   EXPECT_EQ(Text("SolBalance"), "1.00 sol");
   EXPECT_EQ(Text("TokenAmount"), "1234.50");
   EXPECT_EQ(Text("YouOwnAGlimmetText"), "You own a Glimmet: double points!");
+
+  // The collection and swap pages open in the deep-link wallet's browser, whichever wallet is logged in.
+  ASSERT_TRUE(Click("GetVantryTokenButton")["ok"]);
+  ASSERT_TRUE(Click("GetGlimmetButton")["ok"]);
+  json urls = Send({{"cmd", "dump"}})["urls"];
+  ASSERT_GE(urls.size(), 2u);
+  const std::string swap = urls[urls.size() - 2], collection = urls.back();
+  const std::string mint = Collection()["gameTokenMint"];
+  EXPECT_EQ(swap.rfind("https://phantom.app/ul/browse/", 0), 0u) << swap;
+  EXPECT_NE(swap.find("%2Fswap%2F%3FinputCurrency%3Dsol%26outputCurrency%3D" + mint +
+                      "%26inputAmount%3D0.1%26outputAmount%3D0.9%26fixed%3Din"),
+            std::string::npos)
+      << swap;
+  EXPECT_EQ(collection.rfind("https://phantom.app/ul/browse/", 0), 0u) << collection;
 }
 
 TEST_F(TypicalRoadTest, SelectPlaySubmitAndASecondRunRestoresTheSelectionAndTheStoredScore) {

@@ -143,5 +143,17 @@ TEST_F(GameOverScreenTest, TitleThenResultsComeInOneAfterTheOther) {
   EXPECT_EQ(stats.alpha, 1);
 }
 
+TEST_F(GameOverScreenTest, SelectingAnNftOnceTheScreenHasBeenShownRestartsTheGame) {
+  Score(4);
+  router->RaiseMessage(NftSelectedMessage(nullptr));
+  Frame();
+  EXPECT_EQ(mode->Score(), 4) << "before the first game over the screen has not subscribed";
+  Show();
+  Frame();  // its first frame: it subscribes
+  router->RaiseMessage(NftSelectedMessage(nullptr));
+  Frame();
+  EXPECT_EQ(mode->Score(), 0) << "the restart ran on the game mode";
+}
+
 }  // namespace
 }  // namespace vantry
