@@ -329,16 +329,18 @@ void StreamingRpcClient::DeliverNotification(std::uint64_t id, const Subscriptio
 void StreamingRpcClient::DeliverSubscriptionNotice(const SubscriptionState& state) {
   std::lock_guard lock(_delivery);
   const auto listeners = _subscriptionListeners;
-  for (const auto& [id, listener] : listeners) {
-    if (_subscriptionListeners.count(id)) Guarded("subscription listener", [&] { listener(state); });
+  for (const auto& entry : listeners) {
+    const auto& listener = entry.second;  // not a structured binding: clang 14 cannot capture those
+    if (_subscriptionListeners.count(entry.first)) Guarded("subscription listener", [&] { listener(state); });
   }
 }
 
 void StreamingRpcClient::DeliverConnectionNotice(const ConnectionNotice& notice) {
   std::lock_guard lock(_delivery);
   const auto listeners = _connectionListeners;
-  for (const auto& [id, listener] : listeners) {
-    if (_connectionListeners.count(id)) Guarded("connection listener", [&] { listener(notice); });
+  for (const auto& entry : listeners) {
+    const auto& listener = entry.second;
+    if (_connectionListeners.count(entry.first)) Guarded("connection listener", [&] { listener(notice); });
   }
 }
 
