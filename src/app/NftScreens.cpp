@@ -241,6 +241,9 @@ void BuildNftScreens(Scene& scene, GameObject& canvas, const Settings& settings,
   GameObject* game = canvas.FindDescendant("GameScreens");
   view.pages = {&page, game, &intro};
   view.slideSeconds = tuning::PageSlideSeconds;
+  // The wallet page comes first (nothing loads before a login), except in the autopilot's demo, which
+  // shows the game flying itself.
+  view.startPage = settings.Get("autopilot") == "true" ? tuning::GamePage : tuning::WalletPage;
   MakeTabBar(scene, shellRoot, screen, view);
   LinkServices();
   AddCommands(handles);

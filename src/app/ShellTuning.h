@@ -24,6 +24,8 @@ constexpr float CardSpacing = 4;
 constexpr float ListTop = 236;     // canvas y of the lists' top edge
 constexpr float ListHeight = 790;
 constexpr float PageSlideSeconds = 0.25f;
+constexpr int WalletPage = 0;  // the pages of the main view: the wallet and its NFTs, the game, the introduction
+constexpr int GamePage = 1;
 
 // ---- the wallet panel
 constexpr engine::Vec2 PanelSize{600, 820};
