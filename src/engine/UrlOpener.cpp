@@ -34,8 +34,13 @@ void UrlOpener::Open(const std::string& url) {
     return true;
   }();
   (void)ignoringChildren;
+  // The child writes to our stderr, never our stdout (which may carry the automation protocol).
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, 2, 1);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) core::Log::Warning("Could not open the address with " + _command.front() + ": " + std::strerror(rc));
 }
 

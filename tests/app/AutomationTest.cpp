@@ -118,6 +118,18 @@ TEST(DeepLinkHandoffTest, SecondStartWithARedirectHandsItToTheRunningGame) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(UrlOpenerTest, AProgramThatOpensAPageNeverWritesIntoTheProtocol) {
+  auto dir = std::filesystem::temp_directory_path() / ("vantry-opener-" + std::to_string(::getpid()));
+  GameProcess game(VANTRY_GAME_BINARY, {"--data-dir", dir.string(), "--open-url-command", "echo noise-from-the-opener"});
+  ASSERT_TRUE(game.Send({{"cmd", "click"}, {"name", "RepositoryButton"}})["ok"]);
+  ::usleep(300000);  // the opener has printed by now
+  auto dump = game.Send({{"cmd", "dump"}});
+  EXPECT_TRUE(dump["ok"]) << "the next answer is still the protocol's";
+  EXPECT_EQ(dump["urls"].size(), 1u);
+  EXPECT_TRUE(game.Send({{"cmd", "quit"}})["ok"]);
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(AutomationTest, QuitEndsTheProcessCleanlyAndSavesPreferences) {
   EXPECT_TRUE(game->Send({{"cmd", "quit"}})["ok"]);
   EXPECT_EQ(game->Wait(10), 0);
