@@ -1,6 +1,7 @@
 #include "app/StakingScene.h"
 
 #include "app/Recipes.h"
+#include "app/ShellRecipes.h"
 #include "engine/Widgets.h"
 #include "gemfarm/StakingService.h"
 #include "services/ServiceFactory.h"
@@ -17,7 +18,8 @@ void BuildStakingScene(Scene& scene, GameObject& services, GameObject& canvas) {
   const auto walletPage = scene.FindAll("NftListPage/ConnectedRoot", false);
   Button& refresh = walletPage.empty()
                         ? TextButton(scene, &canvas, "RefreshFarmButton", "Refresh farm", {-225, 575}, {250, 72})
-                        : TextButton(scene, walletPage.front(), "RefreshFarmButton", "Refresh farm", {236, 378}, {224, 62});
+                        : shell::FaceButton(scene, walletPage.front(), "RefreshFarmButton", "Refresh farm", {236, 378},
+                                            {224, 62});  // the look of the page's other buttons
   // Found at each press: a service whose object is gone resolves to null instead of dangling.
   refresh.AddListener([] {
     if (auto staking = ServiceFactory::Instance().Resolve<gemfarm::StakingService>(true)) staking->RefreshFarm();
