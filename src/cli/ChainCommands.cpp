@@ -30,11 +30,6 @@ core::Result<PublicKey> Key(const std::string& text, const std::string& what) {
   return *key;
 }
 
-core::Result<PublicKey> KeyFlag(const CliArguments& args, const char* flag) {
-  auto text = args.Require(flag);
-  if (!text) return core::Fail(text.Error());
-  return Key(*text, std::string("--") + flag);
-}
 
 core::Result<Json> AddressJson(const core::Result<chain::ProgramAddress>& found) {
   if (!found) return core::Fail(found.Error());
@@ -83,7 +78,7 @@ core::Result<PublicKey> PayerOfKeyFile(const std::string& path) {
 }
 
 core::Result<chain::Transaction> BuildTransfer(const CliArguments& args, const PublicKey& from) {
-  auto to = KeyFlag(args, "to");
+  auto to = args.RequireKey("to");
   if (!to) return core::Fail(to.Error());
   auto lamportsText = args.Require("lamports");
   if (!lamportsText) return core::Fail(lamportsText.Error());
@@ -122,7 +117,7 @@ core::Result<chain::BoxNonce> NonceFromArgs(const CliArguments& args) {
 }  // namespace
 
 core::Result<Json> RunPda(const CliArguments& args) {
-  auto program = KeyFlag(args, "program");
+  auto program = args.RequireKey("program");
   if (!program) return core::Fail(program.Error());
   std::vector<core::Bytes> seeds;
   for (const auto& [flag, value] : args.Flags()) {

@@ -75,4 +75,12 @@ core::Result<std::string> CliArguments::Require(std::string_view name) const {
   return *value;
 }
 
+core::Result<chain::PublicKey> CliArguments::RequireKey(std::string_view name) const {
+  auto text = Require(name);
+  if (!text) return core::Fail(text.Error());
+  auto key = chain::PublicKey::FromBase58(*text);
+  if (!key) return core::Fail("--" + std::string(name) + " is not a base58 public key: " + *text);
+  return *key;
+}
+
 }  // namespace vantry::cli

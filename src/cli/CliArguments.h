@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "chain/PublicKey.h"
 #include "core/Result.h"
 
 namespace vantry::cli {
@@ -24,6 +25,8 @@ class CliArguments {
   std::optional<std::string> Get(std::string_view name) const;
   // The value of a flag that must be given.
   [[nodiscard]] core::Result<std::string> Require(std::string_view name) const;
+  // The value of a flag that must be given and must be a base58 public key.
+  [[nodiscard]] core::Result<chain::PublicKey> RequireKey(std::string_view name) const;
   // Every flag in the order given, e.g. for seeds whose order matters.
   const std::vector<std::pair<std::string, std::string>>& Flags() const { return _flags; }
   const std::vector<std::string>& Positionals() const { return _positionals; }

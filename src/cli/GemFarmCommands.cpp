@@ -29,10 +29,8 @@ core::Result<Json> RunGemFarmInstruction(const CliArguments& args) {
   if (!accounts) return core::Fail(accounts.Error());
   auto arguments = JsonFlag(args, "args", "{}");
   if (!arguments) return core::Fail(arguments.Error());
-  auto programText = args.Require("program");
-  if (!programText) return core::Fail(programText.Error());
-  auto program = chain::PublicKey::FromBase58(*programText);
-  if (!program) return core::Fail("--program is not a base58 public key: " + *programText);
+  auto program = args.RequireKey("program");
+  if (!program) return core::Fail(program.Error());
 
   auto instruction = gemfarm::BuildInstructionFromJson(args.Positionals()[0], *accounts, *arguments, *program);
   if (!instruction) return core::Fail(instruction.Error());

@@ -12,14 +12,6 @@ namespace vantry::cli {
 
 namespace {
 
-core::Result<chain::PublicKey> KeyOf(const CliArguments& args, const char* flag) {
-  auto text = args.Require(flag);
-  if (!text) return core::Fail(text.Error());
-  auto key = chain::PublicKey::FromBase58(*text);
-  if (!key) return core::Fail(std::string("--") + flag + " is not a base58 public key: " + *text);
-  return *key;
-}
-
 // A decimal unsigned 32-bit number, digits only.
 core::Result<std::uint32_t> ScoreOf(const CliArguments& args) {
   auto text = args.Require("score");
@@ -42,11 +34,11 @@ core::Result<bool> CreateOf(const CliArguments& args) {
 }  // namespace
 
 core::Result<nlohmann::json> RunHighscoreInstruction(const CliArguments& args) {
-  auto mint = KeyOf(args, "mint");
+  auto mint = args.RequireKey("mint");
   if (!mint) return core::Fail(mint.Error());
-  auto player = KeyOf(args, "player");
+  auto player = args.RequireKey("player");
   if (!player) return core::Fail(player.Error());
-  auto feeReceiver = KeyOf(args, "fee-receiver");
+  auto feeReceiver = args.RequireKey("fee-receiver");
   if (!feeReceiver) return core::Fail(feeReceiver.Error());
   auto score = ScoreOf(args);
   if (!score) return core::Fail(score.Error());

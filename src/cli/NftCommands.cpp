@@ -14,19 +14,6 @@ namespace vantry::cli {
 
 using nlohmann::json;
 
-namespace {
-
-core::Result<chain::PublicKey> KeyFlag(const CliArguments& args, const char* flag) {
-  auto text = args.Require(flag);
-  if (!text) return core::Fail(text.Error());
-  auto key = chain::PublicKey::FromBase58(*text);
-  if (!key) return core::Fail(std::string("--") + flag + " is not a base58 public key: " + *text);
-  return *key;
-}
-
-
-}  // namespace
-
 core::Result<json> RunMetadataDecode(const CliArguments& args) {
   auto data = args.Require("base64");
   if (!data) return core::Fail(data.Error());
@@ -47,11 +34,11 @@ core::Result<json> RunMetadataDecode(const CliArguments& args) {
 }
 
 core::Result<json> RunBurnInstruction(const CliArguments& args) {
-  auto mint = KeyFlag(args, "mint");
+  auto mint = args.RequireKey("mint");
   if (!mint) return core::Fail(mint.Error());
-  auto owner = KeyFlag(args, "owner");
+  auto owner = args.RequireKey("owner");
   if (!owner) return core::Fail(owner.Error());
-  auto tokenAccount = KeyFlag(args, "token-account");
+  auto tokenAccount = args.RequireKey("token-account");
   if (!tokenAccount) return core::Fail(tokenAccount.Error());
   auto accounts = chain::BurnNftAccounts::ForMint(*owner, *mint, *tokenAccount);
   if (!accounts) return core::Fail(accounts.Error());
@@ -61,7 +48,7 @@ core::Result<json> RunBurnInstruction(const CliArguments& args) {
 core::Result<json> RunLoadNfts(const CliArguments& args) {
   auto rpcUrl = args.Require("rpc");
   if (!rpcUrl) return core::Fail(rpcUrl.Error());
-  auto owner = KeyFlag(args, "owner");
+  auto owner = args.RequireKey("owner");
   if (!owner) return core::Fail(owner.Error());
   auto cache = args.Require("cache");
   if (!cache) return core::Fail(cache.Error());
