@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/TestFolder.h"
 #include "../support/GameProcess.h"
 
 namespace vantry::app {
@@ -15,10 +16,7 @@ using vantry::testing::GameProcess;
 class AutomationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dataDir = std::filesystem::temp_directory_path() /
-              ("vantry-automation-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dataDir);
+    dataDir = vantry::testing::FreshTestFolder("vantry-automation");
     game = std::make_unique<GameProcess>(VANTRY_GAME_BINARY, std::vector<std::string>{"--data-dir", dataDir.string()});
   }
   void TearDown() override {

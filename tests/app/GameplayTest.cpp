@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "../support/TestFolder.h"
 #include "../support/GameProcess.h"
 
 namespace vantry::app {
@@ -16,10 +17,7 @@ using vantry::testing::GameProcess;
 class GameplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dataDir = std::filesystem::temp_directory_path() /
-              ("vantry-gameplay-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dataDir);
+    dataDir = vantry::testing::FreshTestFolder("vantry-gameplay");
   }
   void TearDown() override {
     game.reset();

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/GameProcess.h"
 #include "core/Bytes.h"
@@ -29,10 +30,7 @@ class TypicalRoadTest : public ::testing::Test {
   static void SetUpTestSuite() { node = std::make_unique<DevNodeProcess>(std::vector<std::string>{"--gift"}); }
   static void TearDownTestSuite() { node.reset(); }
   void SetUp() override {
-    dataDir = std::filesystem::temp_directory_path() /
-              ("vantry-road-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dataDir);
+    dataDir = vantry::testing::FreshTestFolder("vantry-road");
   }
   void TearDown() override {
     game.reset();

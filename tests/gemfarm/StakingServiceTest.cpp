@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/LoopbackHttpServer.h"
 #include "../support/SceneRunner.h"
@@ -38,10 +39,7 @@ const std::string Refreshed = "Farm refreshed successfully.";
 class StakingServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("vantry-staking-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
+    dir = vantry::testing::FreshTestFolder("vantry-staking");
     proxy.On("/", [this](const testing::TestRequest& request) {
       {
         std::lock_guard lock(mutex);

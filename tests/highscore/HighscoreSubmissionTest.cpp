@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/SceneRunner.h"
 #include "chain/Base64.h"
@@ -38,10 +39,7 @@ std::vector<std::string> FastNode() { return {"--confirm-ms", "50", "--finalize-
 class HighscoreSubmissionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("vantry-highscore-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
+    dir = vantry::testing::FreshTestFolder("vantry-highscore");
     logReceiver = core::Log::AddReceiver(
         [this](const std::string& text, const std::string&, core::LogLevel level) {
           logs.push_back(text);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/SceneRunner.h"
 #include "chain/InGameWallet.h"
@@ -31,9 +32,7 @@ class NftServiceTest : public ::testing::Test {
     node = nullptr;
   }
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("vantry-nft-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
+    dir = vantry::testing::FreshTestFolder("vantry-nft");
     engine::Application::SetPersistentDataPath(dir);
     engine::PreferenceStore::Main().Open(dir / "prefs.json");
     Build();

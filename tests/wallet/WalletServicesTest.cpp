@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/LoopbackHttpServer.h"
 #include "../support/SceneRunner.h"
@@ -21,10 +22,7 @@ using testing::SceneRunner;
 class WalletServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("vantry-wallet-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
+    dir = vantry::testing::FreshTestFolder("vantry-wallet");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
