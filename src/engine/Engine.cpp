@@ -32,17 +32,21 @@ bool Engine::Step(float realDt) {
     }
   }
   core::MainLoop::Main().RunOnce(Time::UnscaledNow());
-  _scene.ProcessTriggers();
-  _scene.RunUpdates();
-  _scene.RunRoutines(Time::DeltaTime());
-  _scene.RunLateUpdates();
-  Tweens::Step(Time::DeltaTime());
+  Simulate(_scene);
   if (Renderer* renderer = _platform->FrameRenderer()) {
     ScenePainter::Paint(_scene, *renderer);
     _platform->Present();
   }
   _scene.EndOfFrame();
   return open && !Application::QuitRequested();
+}
+
+void Engine::Simulate(Scene& scene) {
+  scene.ProcessTriggers();
+  scene.RunUpdates();
+  scene.RunRoutines(Time::DeltaTime());
+  scene.RunLateUpdates();
+  Tweens::Step(Time::DeltaTime());
 }
 
 int Engine::Run() {

@@ -27,6 +27,10 @@ class Engine {
   // One frame. `realDt`: real seconds since the last frame (the headless platform uses FixedStep).
   // Returns false once the game should end (window closed or Quit).
   bool Step(float realDt);
+  // The scene's part of a frame (phases 4 to 8: trigger contacts, Start/Update, routines, LateUpdate,
+  // tweens) with the frame's scaled time; the caller begins the frame and ends it with scene.EndOfFrame().
+  // Tests that step a scene by hand use it too, so every stepper keeps the engine's order.
+  static void Simulate(Scene& scene);
   // Desktop loop: steps at up to 60 frames a second until the end; returns the exit code.
   int Run();
   core::Status Screenshot(const std::string& path) { return _platform->Screenshot(_scene, path); }

@@ -2,6 +2,7 @@
 // shake, audio sources, float tweens and routine handles.
 #include <gtest/gtest.h>
 
+#include "engine/Engine.h"
 #include "engine/Animator.h"
 #include "engine/Application.h"
 #include "engine/AudioBackend.h"
@@ -21,10 +22,7 @@ class EffectsTest : public ::testing::Test {
   void SetUp() override { Time::Reset(); }
   void Frame(float dt = 0.1f) {
     Time::BeginFrame(dt);
-    scene.RunUpdates();
-    scene.RunRoutines(Time::DeltaTime());
-    scene.RunLateUpdates();
-    Tweens::Step(Time::DeltaTime());
+    Engine::Simulate(scene);
     scene.EndOfFrame();
   }
   GameObject& Make(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 
@@ -32,10 +33,7 @@ class SceneLifecycleTest : public ::testing::Test {
   }
   void Frame(float dt = 1.0f / 60) {
     Time::BeginFrame(dt);
-    scene.ProcessTriggers();
-    scene.RunUpdates();
-    scene.RunRoutines(Time::DeltaTime());
-    scene.RunLateUpdates();
+    Engine::Simulate(scene);
     scene.EndOfFrame();
   }
   Scene scene;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
@@ -33,11 +34,7 @@ class GameTestScene : public ::testing::Test {
     engine::Time::BeginFrame(dt);
     engine::Input::BeginFrame();
     if (tap) engine::Input::PressSpace();
-    scene.ProcessTriggers();
-    scene.RunUpdates();
-    scene.RunRoutines(engine::Time::DeltaTime());
-    scene.RunLateUpdates();
-    engine::Tweens::Step(engine::Time::DeltaTime());
+    engine::Engine::Simulate(scene);
     scene.EndOfFrame();
   }
   void Frames(int n, float dt = 1.0f / 60) {

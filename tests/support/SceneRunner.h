@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/MainLoop.h"
+#include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/Tweens.h"
@@ -41,11 +42,7 @@ class SceneRunner {
   void Frame() {
     engine::Time::BeginFrame(1.0f / 60);
     core::MainLoop::Main().RunOnce(engine::Time::UnscaledNow());
-    scene.ProcessTriggers();
-    scene.RunUpdates();
-    scene.RunRoutines(engine::Time::DeltaTime());
-    scene.RunLateUpdates();
-    engine::Tweens::Step(engine::Time::DeltaTime());
+    engine::Engine::Simulate(scene);
     scene.EndOfFrame();
   }
 
