@@ -1,9 +1,8 @@
 #include "app/AutomationDriver.h"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "core/Log.h"
@@ -168,7 +167,8 @@ json AutomationDriver::Click(const std::string& name) {
   if (active.size() > 1) {
     json paths = json::array();
     for (auto* o : active) paths.push_back(PathOf(*o));
-    return json{{"ok", false}, {"error", "'" + name + "' matches " + std::to_string(active.size()) + " active objects"},
+    return json{{"ok", false},
+                {"error", "'" + name + "' matches " + std::to_string(active.size()) + " active objects"},
                 {"matches", paths}};
   }
   auto* button = active.front()->GetComponent<Button>();
@@ -183,7 +183,8 @@ std::vector<std::string> AutomationDriver::NoticesOnScreen() const {
   if (!_handles.blimpRoot) return texts;
   for (GameObject* child : _handles.blimpRoot->Children()) {
     if (child->Destroyed()) continue;
-    if (auto* blimp = child->GetComponentInChildren<TextBlimp>(); blimp && blimp->Text) texts.push_back(blimp->Text->text);
+    if (auto* blimp = child->GetComponentInChildren<TextBlimp>(); blimp && blimp->Text)
+      texts.push_back(blimp->Text->text);
   }
   return texts;
 }

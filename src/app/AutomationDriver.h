@@ -10,12 +10,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <iosfwd>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "app/GameScene.h"
 

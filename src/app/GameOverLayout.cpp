@@ -85,13 +85,13 @@ GameOverParts BuildGameOverScreen(Scene& scene, GameObject& parent, AudioFX* cli
   card.transform.localPosition = {0, -6};
   over.nftItemView = card.GetComponent<NftItemView>();
   Caption(scene, &results, "CostCaption", "Writing it on chain costs", {-80, -80}, {380, 40}, 24, colors::Cream);
-  over.costText = &Caption(scene, &results, "CostText", GameOverScreen::CostOfFirstHighscore, {170, -80}, {160, 40},
-                           26, colors::Gold, true);
+  over.costText = &Caption(scene, &results, "CostText", GameOverScreen::CostOfFirstHighscore, {170, -80}, {160, 40}, 26,
+                           colors::Gold, true);
   over.submitHighscoreButton = &WithClick(
       FaceButton(scene, &results, "SubmitHighscoreButton", "SUBMIT HIGHSCORE", {0, -160}, {440, 90}, colors::Gold),
       click);
-  parts.restart = &WithClick(FaceButton(scene, &results, "RestartButton", "RESTART", {0, -290}, {400, 120}, colors::Go),
-                             click);
+  parts.restart =
+      &WithClick(FaceButton(scene, &results, "RestartButton", "RESTART", {0, -290}, {400, 120}, colors::Go), click);
   parts.quit = &WithClick(FaceButton(scene, &results, "QuitButton", "QUIT", {0, -430}, {300, 96}), click);
 
   auto& whoosh = screen.AddComponent<AudioFX>();

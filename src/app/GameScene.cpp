@@ -2,8 +2,8 @@
 
 #include "app/ChainScene.h"
 #include "app/GameplayScene.h"
-#include "app/NftScreens.h"
 #include "app/HighscoreScene.h"
+#include "app/NftScreens.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
 #include "app/StakingScene.h"

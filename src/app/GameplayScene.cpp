@@ -1,7 +1,6 @@
 #include "app/GameplayScene.h"
 
 #include <nlohmann/json.hpp>
-
 #include <random>
 #include <string>
 
@@ -112,15 +111,15 @@ PlayerParameters GameOver() {
   return p;
 }
 
-constexpr float PipeLength = 20;      // world units: long enough that nobody flies over or under a pair
-constexpr float PipeWidth = 1.3f;     // world units (the cap; the body is a little narrower)
+constexpr float PipeLength = 20;   // world units: long enough that nobody flies over or under a pair
+constexpr float PipeWidth = 1.3f;  // world units (the cap; the body is a little narrower)
 constexpr float PipeHitWidth = 1.18f;
 constexpr float FirstPipeX = 7;
 constexpr float PipeSpacing = 4.2f;
 // The bottom pipe's own y (its centre); its anchor, the top of the pipe, is half a length higher: -3.2..1.2.
 constexpr float MinBottomY = -3.2f - PipeLength / 2, MaxBottomY = 1.2f - PipeLength / 2;
 constexpr float MinGap = 3.0f, MaxGap = 3.7f;
-constexpr float DestroyBehind = 4.5f;  // off screen to the left
+constexpr float DestroyBehind = 4.5f;                                 // off screen to the left
 constexpr float GroundY = -5.6f, GroundWidth = 12, GroundHeight = 2;  // top at -4.6
 constexpr float GroundTolerance = 9;
 constexpr float PlayerHitSize = 0.6f;
@@ -469,10 +468,9 @@ void MakePauseScreen(Scene& scene, GameObject& canvas, Screens& s) {
   s.pause = &screen.AddComponent<PauseScreen>();
   Image& dim = Screen(scene, screen, "PauseDim").AddComponent<Image>();
   dim.color = {0.05f, 0.04f, 0.12f, 0.55f};  // also keeps taps off the world's buttons
-  GameObject& panel =
-      Picture(scene, &screen, "PausePanel", Artwork::Panel(560, 420, 32, colors::PanelFill, colors::PanelEdge), {0, 40},
-              {560, 420})
-          .Object();
+  GameObject& panel = Picture(scene, &screen, "PausePanel",
+                              Artwork::Panel(560, 420, 32, colors::PanelFill, colors::PanelEdge), {0, 40}, {560, 420})
+                          .Object();
   Caption(scene, &panel, "PausedText", "Paused", {0, 110}, {500, 100}, 72, colors::Ink);
   Caption(scene, &panel, "PausedHint", "Everything holds still.", {0, 30}, {500, 50}, 28, colors::PanelEdge, false);
   s.resume = &FaceButton(scene, &panel, "ResumeButton", "RESUME", {0, -90}, {360, 120}, colors::Go, s.click);
@@ -563,15 +561,20 @@ json State(const World& w, const Screens& s) {
   GameMode* mode = s.start->gameMode;
   json gaps = json::array();
   for (const PipeGroup& pair : w.generator->PipeList())
-    gaps.push_back({{"x", pair.XPosition()}, {"bottom", pair.bottomPipe->TopPosition().y},
+    gaps.push_back({{"x", pair.XPosition()},
+                    {"bottom", pair.bottomPipe->TopPosition().y},
                     {"top", pair.topPipe->TopPosition().y}});
   Vec2 at = w.player->Object().WorldPosition();
   auto nft = GameLinks::Main().Selected();
   return json{{"ok", true},
               {"score", mode->Score()},
               {"timeScale", Time::TimeScale()},
-              {"player", {{"x", at.x}, {"y", at.y}, {"vx", w.player->Velocity().x}, {"vy", w.player->Velocity().y},
-                          {"tilt", w.player->Tilt()}}},
+              {"player",
+               {{"x", at.x},
+                {"y", at.y},
+                {"vx", w.player->Velocity().x},
+                {"vy", w.player->Velocity().y},
+                {"tilt", w.player->Tilt()}}},
               {"controllerEnabled", w.player->enabled},
               {"dead", w.death->PlayerIsDead()},
               {"pipes", w.generator->PipeList().size()},
@@ -585,7 +588,8 @@ json State(const World& w, const Screens& s) {
 // A stand-in for a selection made on the NFT list (which another part of the game builds): an NFT with
 // the given mint and a recoloured bird as its image, announced as the NFT service would announce it.
 json Select(const json& c, MessageRouter* router) {
-  if (!c.contains("mint") || !c["mint"].is_string()) return json{{"ok", false}, {"error", "select needs a text \"mint\""}};
+  if (!c.contains("mint") || !c["mint"].is_string())
+    return json{{"ok", false}, {"error", "select needs a text \"mint\""}};
   std::string mint = c["mint"];
   bool special = c.value("special", false);
   NftMetadata metadata;
@@ -606,7 +610,8 @@ void AddCommands(SceneHandles& handles, World w, Screens s) {
   handles.automationHooks.push_back([w, s, router](AutomationDriver& driver) {
     driver.AddCommand("state", [w, s](const json&) { return State(w, s); });
     driver.AddCommand("autopilot", [w](const json& c) {
-      if (!c.contains("on") || !c["on"].is_boolean()) return json{{"ok", false}, {"error", "autopilot needs a boolean \"on\""}};
+      if (!c.contains("on") || !c["on"].is_boolean())
+        return json{{"ok", false}, {"error", "autopilot needs a boolean \"on\""}};
       w.autopilot->on = c["on"].get<bool>();
       return json{{"ok", true}, {"on", w.autopilot->on}};
     });

@@ -11,19 +11,19 @@
 #include "engine/Widgets.h"
 #include "game/Artwork.h"
 #include "game/GameLinks.h"
+#include "game/IntroductionComponent.h"
+#include "game/SimpleRotate.h"
 #include "highscore/HighscoreService.h"
 #include "nft/HighscoreLookup.h"
-#include "nft/NftService.h"
-#include "services/ServiceFactory.h"
-#include "game/SimpleRotate.h"
-#include "game/IntroductionComponent.h"
 #include "nft/NftContextMenu.h"
 #include "nft/NftItemListView.h"
 #include "nft/NftItemView.h"
 #include "nft/NftListScreen.h"
 #include "nft/NftPowerLevelService.h"
+#include "nft/NftService.h"
 #include "nft/PagedView.h"
 #include "nft/TabBarComponent.h"
+#include "services/ServiceFactory.h"
 #include "wallet/SolBalanceWidget.h"
 #include "wallet/TokenPanel.h"
 
@@ -41,8 +41,8 @@ struct Page {
 
 NftItemListView& MakeList(Scene& scene, GameObject& parent, const std::string& name, const std::string& title,
                           float x) {
-  Caption(scene, &parent, name + "Title", title, {x, tuning::ListTop + 22}, {tuning::ColumnWidth, 36}, 24,
-          colors::Gold, true);
+  Caption(scene, &parent, name + "Title", title, {x, tuning::ListTop + 22}, {tuning::ColumnWidth, 36}, 24, colors::Gold,
+          true);
   GameObject& root = Node(scene, &parent, name, {x, tuning::ListTop - tuning::ListHeight / 2},
                           {tuning::ColumnWidth, tuning::ListHeight});
   auto& layout = root.AddComponent<VerticalLayout>();
@@ -191,8 +191,9 @@ void AddCommands(SceneHandles& handles) {
       answer["page"] = tabs && tabs->PagedView ? tabs->PagedView->CurrentPage() : -1;
       answer["loading"] = service && service->IsLoadingTokenAccounts;
       answer["mints"] = mints;
-      answer["selected"] = service && service->SelectedNft ? nlohmann::ordered_json(service->SelectedNft->MetaplexData.mint)
-                                                           : nlohmann::ordered_json(nullptr);
+      answer["selected"] = service && service->SelectedNft
+                               ? nlohmann::ordered_json(service->SelectedNft->MetaplexData.mint)
+                               : nlohmann::ordered_json(nullptr);
       return answer;
     });
   });

@@ -11,8 +11,7 @@ struct Settings;
 struct SceneHandles;
 
 // Builds the pages under `canvas` (inside the scene's creation batch, after the game's screens).
-void BuildNftScreens(engine::Scene& scene, engine::GameObject& canvas, const Settings& settings,
-                     SceneHandles& handles);
+void BuildNftScreens(engine::Scene& scene, engine::GameObject& canvas, const Settings& settings, SceneHandles& handles);
 
 // The template of one NFT card (an NftItemView with its icon, texts and selection marker), `width` wide.
 engine::GameObject& NftCardRecipe(engine::Scene& scene, engine::GameObject* parent, float width);

@@ -1,8 +1,7 @@
 #include "app/Settings.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "core/AtomicFile.h"
 
@@ -38,10 +37,16 @@ bool ParseWindow(const std::string& text, int& w, int& h) {
 // Flags that take a value, and the key each sets.
 const std::map<std::string, std::string>& ValueFlags() {
   static const std::map<std::string, std::string> flags = {
-      {"--data-dir", "data-dir"}, {"--window", "window"}, {"--rpc", "rpc"}, {"--ws", "ws"},
-      {"--cluster", "cluster"},   {"--font", "font"},     {"--assets", "assets"},
+      {"--data-dir", "data-dir"},
+      {"--window", "window"},
+      {"--rpc", "rpc"},
+      {"--ws", "ws"},
+      {"--cluster", "cluster"},
+      {"--font", "font"},
+      {"--assets", "assets"},
       {"--seed", "seed"},
-      {"--open-url-command", "open-url-command"}, {"--deep-link-socket", "deep-link-socket"},
+      {"--open-url-command", "open-url-command"},
+      {"--deep-link-socket", "deep-link-socket"},
   };
   return flags;
 }

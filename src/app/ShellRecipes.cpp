@@ -32,8 +32,8 @@ GameObject& CardPanel(Scene& scene, GameObject* parent, const std::string& name,
   return o;
 }
 
-Button& FaceButton(Scene& scene, GameObject* parent, const std::string& name, const std::string& caption,
-                   Vec2 position, Vec2 size, Color color) {
+Button& FaceButton(Scene& scene, GameObject* parent, const std::string& name, const std::string& caption, Vec2 position,
+                   Vec2 size, Color color) {
   GameObject& o = Node(scene, parent, name, position, size);
   o.AddComponent<Image>().texture = Artwork::ButtonFace(static_cast<int>(size.x), static_cast<int>(size.y), color);
   Button& b = o.AddComponent<Button>();

@@ -12,16 +12,16 @@ namespace vantry::app::shell::tuning {
 // label, so it is the same on every start ("token-mint"; the swap page's output currency too).
 constexpr const char* GameTokenMint = "2WrE6uYJZ2Ana3C5gTcHUovFK6EcitSwWYaRZSaqbnQQ";
 constexpr const char* GlimmetPage = "https://magiceden.io/marketplace/glimmet";  // ("glimmet-page-url")
-constexpr const char* SwapHost = "https://raydium.io";                            // ("swap-host")
-constexpr const char* RepositoryPage = "https://github.com/vantry-game/vantry";   // ("repository-url")
-constexpr const char* VideoChannel = "https://www.youtube.com/@vantry-game";      // ("video-channel-url")
+constexpr const char* SwapHost = "https://raydium.io";                           // ("swap-host")
+constexpr const char* RepositoryPage = "https://github.com/vantry-game/vantry";  // ("repository-url")
+constexpr const char* VideoChannel = "https://www.youtube.com/@vantry-game";     // ("video-channel-url")
 // The two lists split the collection by symbol: the main list leaves the Glimmet symbol out, the Glimmet
 // list shows only it, so every NFT is listed once.
 constexpr const char* GlimmetSymbol = "GLIM";
 constexpr float ColumnWidth = 344;
 constexpr float CardHeight = 86;
 constexpr float CardSpacing = 4;
-constexpr float ListTop = 236;     // canvas y of the lists' top edge
+constexpr float ListTop = 236;  // canvas y of the lists' top edge
 constexpr float ListHeight = 790;
 constexpr float PageSlideSeconds = 0.25f;
 constexpr int WalletPage = 0;  // the pages of the main view: the wallet and its NFTs, the game, the introduction

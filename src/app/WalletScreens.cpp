@@ -26,12 +26,14 @@ WalletScreen& MakeOverview(Scene& scene, GameObject& panel, WalletHolder& holder
   holder.subscriptionImage = lamp.GetComponent<Button>();
   holder.subscription_txt =
       &Caption(scene, &root, "SubscriptionText", "Not Subscribed", {40, 240}, {320, 44}, 28, colors::Ink, true);
-  Caption(scene, &root, "WalletHint", "The lamp shows whether the node's websocket is watching your account.",
-          {0, 150}, {520, 90}, 22, colors::Edge);
-  FaceButton(scene, &root, "ReceiveButton", "Receive", {0, 0}, {360, 96}, colors::Go)
-      .AddListener([&set] { set.ShowScreen("receive_screen"); });
-  FaceButton(scene, &root, "CloseWalletButton", "Close", {0, -300}, {240, 76})
-      .AddListener([&panel] { panel.SetActive(false); });
+  Caption(scene, &root, "WalletHint", "The lamp shows whether the node's websocket is watching your account.", {0, 150},
+          {520, 90}, 22, colors::Edge);
+  FaceButton(scene, &root, "ReceiveButton", "Receive", {0, 0}, {360, 96}, colors::Go).AddListener([&set] {
+    set.ShowScreen("receive_screen");
+  });
+  FaceButton(scene, &root, "CloseWalletButton", "Close", {0, -300}, {240, 76}).AddListener([&panel] {
+    panel.SetActive(false);
+  });
   return screen;
 }
 
@@ -61,7 +63,8 @@ void BuildWalletPanel(Scene& scene, GameObject& connectedRoot, const Settings& s
   WalletScreen& overview = MakeOverview(scene, panel, holder, set);
   ReceiveScreen& receive = MakeReceive(scene, panel, set);
   set.screens = {{"wallet_screen", &overview}, {"receive_screen", &receive}};
-  if (std::string ws = settings.Get("ws"); !ws.empty()) holder.streaming = std::make_shared<chain::StreamingRpcClient>(ws);
+  if (std::string ws = settings.Get("ws"); !ws.empty())
+    holder.streaming = std::make_shared<chain::StreamingRpcClient>(ws);
 }
 
 }  // namespace vantry::app

@@ -26,7 +26,8 @@ core::Result<DerivationPath> DerivationPath::Parse(std::string_view text) {
     ++i;
     std::uint64_t index = 0;
     const std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && index < Hardened) index = index * 10 + (text[i++] - '0');
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && index < Hardened)
+      index = index * 10 + (text[i++] - '0');
     if (i == start) return core::Fail("derivation path: expected a number at position " + std::to_string(start));
     if (index >= Hardened) return core::Fail("derivation path: index too large at position " + std::to_string(start));
     if (i >= text.size() || (text[i] != '\'' && text[i] != 'h' && text[i] != 'H')) {

@@ -40,8 +40,7 @@ Signature Keypair::Sign(core::ByteView message) const {
 
 bool Keypair::Verify(const chain::PublicKey& signer, core::ByteView message, const Signature& signature) {
   EnsureSodium();
-  return crypto_sign_verify_detached(signature.Raw().data(), message.data(), message.size(),
-                                     signer.Raw().data()) == 0;
+  return crypto_sign_verify_detached(signature.Raw().data(), message.data(), message.size(), signer.Raw().data()) == 0;
 }
 
 }  // namespace vantry::chain

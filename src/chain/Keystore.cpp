@@ -23,8 +23,8 @@ using Key = SecretBytes<crypto_secretbox_KEYBYTES>;
 core::Result<Key> DeriveKey(std::string_view password, core::ByteView salt, const KeystoreCost& cost) {
   EnsureSodium();
   Key key;
-  if (crypto_pwhash(key.Data(), Key::Size, password.data(), password.size(), salt.data(), cost.opsLimit,
-                    cost.memLimit, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  if (crypto_pwhash(key.Data(), Key::Size, password.data(), password.size(), salt.data(), cost.opsLimit, cost.memLimit,
+                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
     return core::Fail("keystore key derivation failed (out of memory?)");
   }
   return key;
@@ -110,15 +110,18 @@ core::Result<std::string> Keystore::Seal(const KeystoreContents& contents, std::
 
   std::string payload = contents.path.ToString() + "\n" + contents.mnemonic.Phrase();
   core::Bytes box(crypto_secretbox_MACBYTES + payload.size());
-  crypto_secretbox_easy(box.data(), reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(),
-                        nonce.data(), key->Data());
+  crypto_secretbox_easy(box.data(), reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), nonce.data(),
+                        key->Data());
   WipeMemory(payload.data(), payload.size());
 
   const Json file = {
       {"format", Format},
       {"version", Version},
-      {"kdf", {{"algorithm", "argon2id13"}, {"opsLimit", cost.opsLimit}, {"memLimit", cost.memLimit},
-               {"salt", Base64::Encode(salt)}}},
+      {"kdf",
+       {{"algorithm", "argon2id13"},
+        {"opsLimit", cost.opsLimit},
+        {"memLimit", cost.memLimit},
+        {"salt", Base64::Encode(salt)}}},
       {"cipher", {{"algorithm", "xsalsa20poly1305"}, {"nonce", Base64::Encode(nonce)}, {"box", Base64::Encode(box)}}},
   };
   return file.dump() + "\n";

@@ -30,8 +30,8 @@ namespace vantry::chain {
 
 // How hard Argon2id works per unlock.
 struct KeystoreCost {
-  std::uint64_t opsLimit = 2;          // libsodium's "interactive" level
-  std::size_t memLimit = 64u << 20;    // bytes (64 MiB, "interactive")
+  std::uint64_t opsLimit = 2;        // libsodium's "interactive" level
+  std::size_t memLimit = 64u << 20;  // bytes (64 MiB, "interactive")
 
   // The cheapest settings libsodium allows; for tests only, as they protect a weak password poorly.
   static KeystoreCost Minimal() { return KeystoreCost{1, 8192}; }

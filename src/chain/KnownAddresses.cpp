@@ -8,9 +8,8 @@ core::Result<ProgramAddress> MetadataAddress(const PublicKey& mint) {
 }
 
 core::Result<ProgramAddress> MasterEditionAddress(const PublicKey& mint) {
-  return FindProgramAddress(
-      {TextSeed("metadata"), programs::TokenMetadata.View(), mint.View(), TextSeed("edition")},
-      programs::TokenMetadata);
+  return FindProgramAddress({TextSeed("metadata"), programs::TokenMetadata.View(), mint.View(), TextSeed("edition")},
+                            programs::TokenMetadata);
 }
 
 core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint) {

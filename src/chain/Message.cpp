@@ -145,8 +145,10 @@ core::Result<Message> Message::Compile(const PublicKey& feePayer, std::span<cons
     }
   }
   for (const TransactionInstruction& instruction : instructions) {
-    if (auto fits = CheckFits(instruction.accounts.size(), "instruction accounts"); !fits) return core::Fail(fits.Error());
-    if (auto fits = CheckFits(instruction.data.size(), "instruction data bytes"); !fits) return core::Fail(fits.Error());
+    if (auto fits = CheckFits(instruction.accounts.size(), "instruction accounts"); !fits)
+      return core::Fail(fits.Error());
+    if (auto fits = CheckFits(instruction.data.size(), "instruction data bytes"); !fits)
+      return core::Fail(fits.Error());
     CompiledInstruction compiled;
     compiled.programIdIndex = IndexOf(message.accountKeys, instruction.programId);
     for (const AccountMeta& meta : instruction.accounts) {
@@ -211,7 +213,8 @@ core::Result<Message> Message::Parse(core::ByteView bytes) {
 
 bool Message::IsWritable(std::size_t index) const {
   if (index >= accountKeys.size()) return false;
-  if (index < header.numRequiredSignatures) return index < std::size_t{header.numRequiredSignatures} - header.numReadonlySignedAccounts;
+  if (index < header.numRequiredSignatures)
+    return index < std::size_t{header.numRequiredSignatures} - header.numReadonlySignedAccounts;
   return index < accountKeys.size() - header.numReadonlyUnsignedAccounts;
 }
 

@@ -73,7 +73,8 @@ core::Result<Mnemonic> Mnemonic::Parse(std::string_view phrase) {
     const int index = WordIndex(words[w]);
     if (index < 0) return core::Fail("mnemonic word " + std::to_string(w + 1) + " is not in the English list");
     for (std::size_t b = 0; b < 11; ++b) {
-      if ((index >> (10 - b)) & 1) packed.Data()[(w * 11 + b) / 8] |= static_cast<std::uint8_t>(0x80 >> ((w * 11 + b) % 8));
+      if ((index >> (10 - b)) & 1)
+        packed.Data()[(w * 11 + b) / 8] |= static_cast<std::uint8_t>(0x80 >> ((w * 11 + b) % 8));
     }
   }
   const core::ByteView entropy(packed.Data(), entropyBytes);

@@ -113,7 +113,7 @@ Field Legendre(const Field& f) {
   const Field f50 = Mul(SquareTimes(f40, 10), f10);
   const Field f100 = Mul(SquareTimes(f50, 50), f50);
   const Field f200 = Mul(SquareTimes(f100, 100), f100);
-  const Field f250 = Mul(SquareTimes(f200, 50), f50);  // exponent 2^250 - 1
+  const Field f250 = Mul(SquareTimes(f200, 50), f50);     // exponent 2^250 - 1
   return Mul(Mul(SquareTimes(f250, 4), f2), Square(f2));  // * f^2 * f^4
 }
 

@@ -1,8 +1,7 @@
 #include "chain/PhantomWallet.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "chain/Base58.h"
@@ -172,7 +171,8 @@ void PhantomWallet::OnRedirect(const std::string& url) {
     return;
   }
   auto pending = _pending;  // resuming may start the next request, which replaces _pending
-  auto fields = UrlQuery::Parse(mark == std::string::npos ? std::string_view() : std::string_view(url).substr(mark + 1));
+  auto fields =
+      UrlQuery::Parse(mark == std::string::npos ? std::string_view() : std::string_view(url).substr(mark + 1));
   if (!fields) {
     pending->Finish(Refused("its query cannot be read (a bad escape or a repeated field)"));
     return;
@@ -239,8 +239,8 @@ core::Status PhantomWallet::OpenInWalletBrowser(const std::string& url) {
   if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
     return core::Fail("Only web pages (http or https) open in the wallet's browser");
   core::Log::Info("Opening in the wallet's browser: " + url);
-  _openUrl(std::string(BrowseLink) + UrlQuery::EncodeComponent(url) + "?ref=" +
-           UrlQuery::EncodeComponent(_settings.appUrl));
+  _openUrl(std::string(BrowseLink) + UrlQuery::EncodeComponent(url) +
+           "?ref=" + UrlQuery::EncodeComponent(_settings.appUrl));
   return core::Success();
 }
 

@@ -7,7 +7,7 @@
 namespace vantry::chain {
 
 struct TokenAmount {
-  std::string amount;             // raw amount, decimal text (u64)
+  std::string amount;  // raw amount, decimal text (u64)
   int decimals = 0;
   std::optional<double> uiAmount;  // null on the wire for very large amounts
   std::string uiAmountString;

@@ -1,10 +1,9 @@
 #include "cli/ChainCommands.h"
 
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "chain/Base58.h"
 #include "chain/Base64.h"
@@ -29,7 +28,6 @@ core::Result<PublicKey> Key(const std::string& text, const std::string& what) {
   if (!key) return core::Fail(what + " is not a base58 public key: " + text);
   return *key;
 }
-
 
 core::Result<Json> AddressJson(const core::Result<chain::ProgramAddress>& found) {
   if (!found) return core::Fail(found.Error());
@@ -174,7 +172,8 @@ core::Result<Json> RunDerive(const CliArguments& args) {
   if (!phrase) return core::Fail(phrase.Error());
   auto mnemonic = chain::Mnemonic::Parse(*phrase);
   if (!mnemonic) return core::Fail(mnemonic.Error());
-  auto path = chain::DerivationPath::Parse(args.Get("path").value_or(std::string(chain::DerivationPath::SolanaDefault)));
+  auto path =
+      chain::DerivationPath::Parse(args.Get("path").value_or(std::string(chain::DerivationPath::SolanaDefault)));
   if (!path) return core::Fail(path.Error());
   auto keypair = chain::KeypairFromMnemonic(*mnemonic, *path, args.Get("passphrase").value_or(""));
   if (!keypair) return core::Fail(keypair.Error());

@@ -15,11 +15,12 @@ namespace vantry::cli {
 class CliArguments {
  public:
   // `accepted` lists the flag names without "--", separated by spaces; a trailing '*' marks a flag that
-  // may be given more than once, a trailing '!' a switch that takes no value (its value reads "true"). "--name value" and "--name=value" both work; a value may start with
+  // may be given more than once, a trailing '!' a switch that takes no value (its value reads "true"). "--name value"
+  // and "--name=value" both work; a value may start with
   // '-'. Anything else is a positional argument. Fails on an unknown or wrongly repeated flag, a flag
   // without value, or a positional count other than `positionals`.
-  [[nodiscard]] static core::Result<CliArguments> Parse(const std::vector<std::string>& args,
-                                                        std::string_view accepted, std::size_t positionals);
+  [[nodiscard]] static core::Result<CliArguments> Parse(const std::vector<std::string>& args, std::string_view accepted,
+                                                        std::size_t positionals);
 
   // The value of a flag given at most once.
   std::optional<std::string> Get(std::string_view name) const;

@@ -1,10 +1,9 @@
 #pragma once
 // CliCommand: one subcommand of vantry-cli. Adding a subcommand is one entry in the table of Commands().
 
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "cli/CliArguments.h"
 #include "core/Result.h"

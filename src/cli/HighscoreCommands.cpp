@@ -46,8 +46,8 @@ core::Result<nlohmann::json> RunHighscoreInstruction(const CliArguments& args) {
   if (!create) return core::Fail(create.Error());
   auto address = HighscoreProgram::ScoreAddress(*mint);
   if (!address) return core::Fail("no score address for the mint: " + address.Error());
-  return gemfarm::InstructionToJson(HighscoreProgram::WriteScore(address->address, *player, *feeReceiver, *mint, *score,
-                                                                 address->bump, *create));
+  return gemfarm::InstructionToJson(
+      HighscoreProgram::WriteScore(address->address, *player, *feeReceiver, *mint, *score, address->bump, *create));
 }
 
 }  // namespace vantry::cli

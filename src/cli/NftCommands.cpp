@@ -1,8 +1,7 @@
 #include "cli/NftCommands.h"
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "chain/TokenMetadata.h"
 #include "chain/TokenMetadataProgram.h"

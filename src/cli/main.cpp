@@ -2,10 +2,9 @@
 // {"error":"..."} and exits with 1 (2 for an unknown subcommand or option).
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/CliCommand.h"
 

@@ -10,7 +10,7 @@
 namespace vantry::core {
 
 struct HttpSettings {
-  double timeoutSeconds = 30;                     // whole exchange, per request
+  double timeoutSeconds = 30;  // whole exchange, per request
   double connectTimeoutSeconds = 10;
   std::size_t maxResponseBytes = 64 * 1024 * 1024;  // larger answers fail instead of filling memory
 };
@@ -26,7 +26,7 @@ class CurlTransport final : public HttpTransport {
   void Poll() override;
   std::size_t InFlight() const override { return _transfers.size(); }
 
- // One request in flight; private to the transport's source file.
+  // One request in flight; private to the transport's source file.
   struct Transfer;
 
  private:

@@ -14,15 +14,15 @@ struct HttpRequest {
   std::string url;  // http:// or https:// only; anything else is refused before any I/O
   HttpHeaders headers;
   std::string body;
-  double timeoutSeconds = 0;     // whole exchange; 0: the client's default
+  double timeoutSeconds = 0;         // whole exchange; 0: the client's default
   std::size_t maxResponseBytes = 0;  // 0: the client's default
 };
 
 struct HttpResponse {
-  long status = 0;     // HTTP status; 0 when no response arrived
+  long status = 0;  // HTTP status; 0 when no response arrived
   std::string body;
   HttpHeaders headers;  // names in lower case
-  std::string error;   // empty when a response arrived (whatever its status)
+  std::string error;    // empty when a response arrived (whatever its status)
 
   // True when the server answered, whatever the status.
   bool Arrived() const { return error.empty(); }

@@ -3,15 +3,15 @@
 // file is set, to the log file; receivers (the on-screen notices are one) see the lines logged on the main
 // thread. Lines never carry secrets: callers log addresses and signatures, never keys or passwords.
 
+#include <cstdio>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
-#include <filesystem>
-#include <cstdio>
-#include <deque>
 
 namespace vantry::core {
 

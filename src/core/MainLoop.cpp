@@ -28,7 +28,9 @@ struct DelayAwaiter {
   MainLoop& loop;
   double seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(coro::coroutine_handle<> h) { loop.After(seconds, [h] { h.resume(); }); }
+  void await_suspend(coro::coroutine_handle<> h) {
+    loop.After(seconds, [h] { h.resume(); });
+  }
   void await_resume() const noexcept {}
 };
 }  // namespace

@@ -9,7 +9,7 @@
 namespace vantry::engine {
 
 int Animator::StringToHash(const std::string& name) {
-  return static_cast<int>(std::hash<std::string>{}(name) & 0x7fffffff);
+  return static_cast<int>(std::hash<std::string>{}(name)&0x7fffffff);
 }
 
 float Animator::GetFloat(int id) const {

@@ -26,7 +26,8 @@ bool Engine::Step(float realDt) {
   bool open = _platform->PollInput();
   if (Input::PointerPressedThisFrame() && !_platform->Headless()) {
     ScenePainter::ArrangeLayouts(_scene);
-    if (Widget* hit = ScenePainter::HitTest(_scene, Input::PointerPosition(), _platform->Width(), _platform->Height())) {
+    if (Widget* hit =
+            ScenePainter::HitTest(_scene, Input::PointerPosition(), _platform->Width(), _platform->Height())) {
       Input::SetOverInterface(true);
       if (auto* button = hit->Object().GetComponentInParent<Button>()) button->Press();
     }

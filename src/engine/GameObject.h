@@ -18,7 +18,7 @@ struct Transform {
   Vec2 localPosition;
   float localRotation = 0;  // degrees
   Vec2 localScale{1, 1};
-  Vec2 size{100, 30};       // widget extent (canvas units)
+  Vec2 size{100, 30};  // widget extent (canvas units)
 };
 
 class GameObject {

@@ -32,13 +32,13 @@ class ParticleEmitter : public Component {
   float rateOverDistance = 0;  // particles per world unit travelled; 0: none
   float rateOverTime = 0;      // particles per second; 0: none
   Color startColor;
-  float startSize = 0.12f;     // world units
-  float endSizeFactor = 0.3f;  // size at the end of life, relative to the start size
-  float lifetime = 1;          // seconds
-  Vec2 startVelocity;          // world units per second
-  float velocitySpread = 0;    // each axis gets an extra uniform ± this, world units per second
-  Vec2 emitOffset;             // birth point relative to the object, world units
-  Vec2 emitBoxSize;            // births spread uniformly over a box this size around that point
+  float startSize = 0.12f;           // world units
+  float endSizeFactor = 0.3f;        // size at the end of life, relative to the start size
+  float lifetime = 1;                // seconds
+  Vec2 startVelocity;                // world units per second
+  float velocitySpread = 0;          // each axis gets an extra uniform ± this, world units per second
+  Vec2 emitOffset;                   // birth point relative to the object, world units
+  Vec2 emitBoxSize;                  // births spread uniformly over a box this size around that point
   std::shared_ptr<Texture> texture;  // null: plain squares
   int sortingOrder = 0;
   std::size_t maxParticles = 400;  // births beyond this are dropped

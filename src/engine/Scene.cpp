@@ -227,9 +227,8 @@ void Scene::EndOfFrame() {
       if (o->_parent && !o->_parent->Destroyed()) std::erase(o->_parent->_children, o.get());
     }
     // Contacts of destroyed triggers are forgotten with them.
-    std::erase_if(_contacts, [](const auto& key) {
-      return key.first->Object().Destroyed() || key.second->Object().Destroyed();
-    });
+    std::erase_if(_contacts,
+                  [](const auto& key) { return key.first->Object().Destroyed() || key.second->Object().Destroyed(); });
     std::erase_if(_objects, [](const auto& o) { return o->Destroyed(); });
   }
   auto pending = std::move(_endOfFrame);

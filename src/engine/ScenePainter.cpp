@@ -33,7 +33,8 @@ std::vector<Canvas*> ActiveCanvases(Scene& scene) {
   std::vector<Canvas*> canvases;
   for (auto& o : scene.Objects()) {
     if (o->Destroyed() || !o->ActiveInHierarchy()) continue;
-    if (auto* c = o->GetComponent<Canvas>(); c && (!o->Parent() || !o->Parent()->GetComponentInParent<Canvas>())) canvases.push_back(c);
+    if (auto* c = o->GetComponent<Canvas>(); c && (!o->Parent() || !o->Parent()->GetComponentInParent<Canvas>()))
+      canvases.push_back(c);
   }
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -72,7 +73,8 @@ void PaintWidget(Widget& w, const CanvasFit& fit, Renderer& renderer) {
   } else if (auto* text = dynamic_cast<Text*>(&w)) {
     int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->fontSize) * fit.scale)));
     if (text->shadowOffset.x != 0 || text->shadowOffset.y != 0) {
-      Box shadow{{box.center.x + text->shadowOffset.x * fit.scale, box.center.y - text->shadowOffset.y * fit.scale}, box.size};
+      Box shadow{{box.center.x + text->shadowOffset.x * fit.scale, box.center.y - text->shadowOffset.y * fit.scale},
+                 box.size};
       renderer.DrawText(text->text, px, text->bold, WithAlpha(text->shadowColor, alpha), shadow, text->align);
     }
     renderer.DrawText(text->text, px, text->bold, WithAlpha(text->color, alpha), box, text->align);

@@ -29,7 +29,8 @@ void Tweens::Scale(Component& anchor, Vec2 to, float seconds, Done done) {
                         std::move(done)});
 }
 
-void Tweens::Float(Component& anchor, float from, float to, float seconds, std::function<void(float)> apply, Done done) {
+void Tweens::Float(Component& anchor, float from, float to, float seconds, std::function<void(float)> apply,
+                   Done done) {
   All().push_back(Tween{anchor.LifeToken(), &anchor,
                         [from, to, apply = std::move(apply)](float t) { apply(from + (to - from) * t); }, 0, seconds,
                         std::move(done)});

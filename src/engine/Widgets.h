@@ -55,7 +55,7 @@ class Text : public Widget {
   int fontSize = 28;  // canvas units
   TextAlign align = TextAlign::Center;
   bool bold = false;
-  Vec2 shadowOffset;                  // canvas units (y up); zero: no drop shadow
+  Vec2 shadowOffset;  // canvas units (y up); zero: no drop shadow
   Color shadowColor{0, 0, 0, 0.6f};
 };
 

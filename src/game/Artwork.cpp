@@ -19,13 +19,16 @@ Color Mix(Color a, Color b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-Color Shade(Color c, float k) { return {std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f), std::clamp(c.b * k, 0.0f, 1.0f), c.a}; }
+Color Shade(Color c, float k) {
+  return {std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f), std::clamp(c.b * k, 0.0f, 1.0f), c.a};
+}
 float Coverage(float distanceInside) { return std::clamp(distanceInside + 0.5f, 0.0f, 1.0f); }
 
 // Floating-point RGBA canvas with "over" blending; converted to a texture at the end.
 class Picture {
  public:
-  Picture(int w, int h) : _w(w), _h(h), _px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), Color{0, 0, 0, 0}) {}
+  Picture(int w, int h)
+      : _w(w), _h(h), _px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), Color{0, 0, 0, 0}) {}
   int W() const { return _w; }
   int H() const { return _h; }
 
@@ -72,7 +75,8 @@ class Picture {
         float qx = std::max(std::fabs(px - (x0 + x1) / 2) - ((x1 - x0) / 2 - r), 0.0f);
         float qy = std::max(std::fabs(py - (y0 + y1) / 2) - ((y1 - y0) / 2 - r), 0.0f);
         float inside = r - std::sqrt(qx * qx + qy * qy);
-        float edge = std::min(std::fabs(px - (x0 + x1) / 2) - (x1 - x0) / 2, std::fabs(py - (y0 + y1) / 2) - (y1 - y0) / 2);
+        float edge =
+            std::min(std::fabs(px - (x0 + x1) / 2) - (x1 - x0) / 2, std::fabs(py - (y0 + y1) / 2) - (y1 - y0) / 2);
         Blend(x, y, c, Coverage(std::min(inside, -edge)));
       }
   }
@@ -212,11 +216,36 @@ std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int h
     float stars;
   };
   static const Theme themes[5] = {
-      {{0.33f, 0.70f, 0.96f, 1}, {0.72f, 0.90f, 0.98f, 1}, {0.56f, 0.78f, 0.86f, 1}, {0.40f, 0.68f, 0.62f, 1}, {1, 0.97f, 0.75f, 1}, 0},
-      {{0.30f, 0.56f, 0.90f, 1}, {0.98f, 0.84f, 0.62f, 1}, {0.62f, 0.62f, 0.78f, 1}, {0.44f, 0.50f, 0.62f, 1}, {1, 0.85f, 0.50f, 1}, 0},
-      {{0.36f, 0.22f, 0.52f, 1}, {1.00f, 0.52f, 0.36f, 1}, {0.55f, 0.30f, 0.45f, 1}, {0.30f, 0.18f, 0.32f, 1}, {1, 0.62f, 0.30f, 1}, 0.15f},
-      {{0.04f, 0.06f, 0.18f, 1}, {0.14f, 0.20f, 0.42f, 1}, {0.12f, 0.16f, 0.32f, 1}, {0.07f, 0.09f, 0.20f, 1}, {0.90f, 0.92f, 1, 1}, 0.6f},
-      {{0.01f, 0.01f, 0.05f, 1}, {0.10f, 0.04f, 0.22f, 1}, {0.30f, 0.16f, 0.50f, 1}, {0.16f, 0.08f, 0.30f, 1}, {0.60f, 0.90f, 1, 1}, 1},
+      {{0.33f, 0.70f, 0.96f, 1},
+       {0.72f, 0.90f, 0.98f, 1},
+       {0.56f, 0.78f, 0.86f, 1},
+       {0.40f, 0.68f, 0.62f, 1},
+       {1, 0.97f, 0.75f, 1},
+       0},
+      {{0.30f, 0.56f, 0.90f, 1},
+       {0.98f, 0.84f, 0.62f, 1},
+       {0.62f, 0.62f, 0.78f, 1},
+       {0.44f, 0.50f, 0.62f, 1},
+       {1, 0.85f, 0.50f, 1},
+       0},
+      {{0.36f, 0.22f, 0.52f, 1},
+       {1.00f, 0.52f, 0.36f, 1},
+       {0.55f, 0.30f, 0.45f, 1},
+       {0.30f, 0.18f, 0.32f, 1},
+       {1, 0.62f, 0.30f, 1},
+       0.15f},
+      {{0.04f, 0.06f, 0.18f, 1},
+       {0.14f, 0.20f, 0.42f, 1},
+       {0.12f, 0.16f, 0.32f, 1},
+       {0.07f, 0.09f, 0.20f, 1},
+       {0.90f, 0.92f, 1, 1},
+       0.6f},
+      {{0.01f, 0.01f, 0.05f, 1},
+       {0.10f, 0.04f, 0.22f, 1},
+       {0.30f, 0.16f, 0.50f, 1},
+       {0.16f, 0.08f, 0.30f, 1},
+       {0.60f, 0.90f, 1, 1},
+       1},
   };
   const Theme& t = themes[std::clamp(theme, 0, 4)];
   Picture p(width, height);
@@ -230,7 +259,8 @@ std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int h
   }
   // Sun, moon or planet.
   float cx = w * 0.72f, cy = h * (theme == 2 ? 0.62f : 0.2f), r = w * (theme == 4 ? 0.2f : 0.1f);
-  for (int k = 6; k >= 1; --k) p.Circle(cx, cy, r * (1 + 0.35f * static_cast<float>(k)), Color{t.glow.r, t.glow.g, t.glow.b, 0.05f});
+  for (int k = 6; k >= 1; --k)
+    p.Circle(cx, cy, r * (1 + 0.35f * static_cast<float>(k)), Color{t.glow.r, t.glow.g, t.glow.b, 0.05f});
   p.Circle(cx, cy, r, t.glow);
   if (theme == 4) p.Ellipse(cx, cy, r * 1.7f, r * 0.35f, Color{0.85f, 0.70f, 1, 0.55f});
   // Soft clouds on the day themes.
@@ -254,7 +284,8 @@ std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int h
   }
   // Far hills, then a skyline with lit windows.
   p.Paint([&](float x, float y) {
-    float hill = h * 0.74f - std::sin(x * 0.018f + static_cast<float>(theme)) * h * 0.035f - std::sin(x * 0.047f) * h * 0.015f;
+    float hill =
+        h * 0.74f - std::sin(x * 0.018f + static_cast<float>(theme)) * h * 0.035f - std::sin(x * 0.047f) * h * 0.015f;
     return y > hill ? t.far : Transparent(t.far);
   });
   for (int i = 0, x = 0; x < width; ++i) {
@@ -262,7 +293,7 @@ std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int h
     float top = h * (0.72f + 0.12f * Hash(i, 17));
     p.Paint([&](float px, float py) {
       return px >= static_cast<float>(x) && px < static_cast<float>(x + bw - 2) && py > top ? t.nearLayer
-                                                                                           : Transparent(t.nearLayer);
+                                                                                            : Transparent(t.nearLayer);
     });
     for (float wy = top + 6; wy < h - 6; wy += 9)
       for (int wx = x + 4; wx < x + bw - 6; wx += 7)
@@ -275,7 +306,8 @@ std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int h
 }
 
 std::shared_ptr<engine::Texture> Artwork::Medal(int tier, int size) {
-  static const Color metals[4] = {{0.80f, 0.50f, 0.25f, 1}, {0.78f, 0.80f, 0.86f, 1}, {1.00f, 0.80f, 0.22f, 1}, {0.55f, 0.92f, 1, 1}};
+  static const Color metals[4] = {
+      {0.80f, 0.50f, 0.25f, 1}, {0.78f, 0.80f, 0.86f, 1}, {1.00f, 0.80f, 0.22f, 1}, {0.55f, 0.92f, 1, 1}};
   Color m = metals[std::clamp(tier, 0, 3)];
   Picture p(size, size);
   float s = static_cast<float>(size);

@@ -3,12 +3,12 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
+#include "game/EndlessPipeGenerator.h"
 #include "game/GameMode.h"
 #include "game/GameOverScreen.h"
+#include "game/PlayerController.h"
 #include "game/ScreenController.h"
 #include "game/StartScreen.h"
-#include "game/EndlessPipeGenerator.h"
-#include "game/PlayerController.h"
 
 namespace vantry {
 

@@ -19,12 +19,12 @@ class Autopilot : public engine::Component {
   bool on = false;
   PlayerController* player = nullptr;
   EndlessPipeGenerator* generator = nullptr;
-  float pipeHalfWidth = 0.65f;  // world units: a gap counts as passed once the character is this far past it
-  float aimAboveBottom = 0.38f;  // fraction of the gap above its bottom edge that the character aims at
-  float cruiseHeight = 0.0f;     // world units: the aim when no gap is ahead
+  float pipeHalfWidth = 0.65f;          // world units: a gap counts as passed once the character is this far past it
+  float aimAboveBottom = 0.38f;         // fraction of the gap above its bottom edge that the character aims at
+  float cruiseHeight = 0.0f;            // world units: the aim when no gap is ahead
   ScreenController* screens = nullptr;  // optional: with the game mode, enables the demo loop
   GameMode* gameMode = nullptr;
-  float demoPause = 1.5f;               // seconds of scaled game time before play or restart
+  float demoPause = 1.5f;  // seconds of scaled game time before play or restart
 
   // The height the character aims at now, world units.
   float AimHeight() const;

@@ -12,8 +12,8 @@ namespace vantry {
 engine::Routine FadeScreen::Animate(float from, float to, float seconds) {
   auto done = std::make_shared<bool>(false);
   engine::Image* image = fadeImage;
-  engine::Tweens::Float(*image, from, to, seconds, [image](float a) { image->color.a = a; },
-                        [done] { *done = true; });
+  engine::Tweens::Float(
+      *image, from, to, seconds, [image](float a) { image->color.a = a; }, [done] { *done = true; });
   // Named, not braced inside the co_await: g++ 12 destroys such a temporary twice.
   engine::WaitUntil finished{[done] { return *done; }};
   co_await std::move(finished);

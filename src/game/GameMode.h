@@ -37,7 +37,7 @@ class GameMode : public engine::Component {
   GroundParallax* groundParallax = nullptr;
   engine::GameObject* particleEffect = nullptr;  // ambient effect, off while the restart fade covers
   FadeScreen* fadeScreen = nullptr;
-  float fadeTime = 0.05f;                        // seconds, every fade the game mode starts
+  float fadeTime = 0.05f;  // seconds, every fade the game mode starts
   engine::Color fadeColor{0, 0, 0, 1};
   PlayerParameters gameWaitingParameters;
   PlayerParameters gameRunningParameters;

@@ -48,13 +48,13 @@ class GameOverScreen : public engine::Component {
   engine::GameObject* newHud = nullptr;  // the new-best badge
   FadeScreen* fadeScreen = nullptr;      // may be null: no flash
   engine::Button* submitHighscoreButton = nullptr;
-  NftItemView* nftItemView = nullptr;          // the selected NFT's card
+  NftItemView* nftItemView = nullptr;                // the selected NFT's card
   engine::CanvasGroup* gameOverContainer = nullptr;  // first panel: the title
   engine::CanvasGroup* statsContainer = nullptr;     // second panel: the results and buttons
-  float gameOverAnimationTime = 1;  // seconds of scaled game time, fade-in of the first panel
-  float statsAnimationTime = 1;     // seconds, fade-in of the second panel
-  float buttonsAnimationDelay = 1;  // seconds between the second panel's start and the buttons sound
-  static constexpr float PopSeconds = 0.5f;  // growth of a panel from nothing to full size
+  float gameOverAnimationTime = 1;                   // seconds of scaled game time, fade-in of the first panel
+  float statsAnimationTime = 1;                      // seconds, fade-in of the second panel
+  float buttonsAnimationDelay = 1;                   // seconds between the second panel's start and the buttons sound
+  static constexpr float PopSeconds = 0.5f;          // growth of a panel from nothing to full size
   AudioFX* statsMoveAudio = nullptr;
   AudioFX* buttonsMoveAudio = nullptr;
 

@@ -14,10 +14,10 @@ namespace vantry {
 
 class PipeGroupSpawner : public engine::Component {
  public:
-  engine::Template pipeTopTemplate;     // builds a top pipe (carries a Pipe)
-  engine::Template pipeBottomTemplate;  // builds a bottom pipe (carries a Pipe)
-  engine::Vec2 initialPosition;         // only x is used: the first pair's x after a start
-  float offsetX = 4;                    // world units from one pair to the next
+  engine::Template pipeTopTemplate;               // builds a top pipe (carries a Pipe)
+  engine::Template pipeBottomTemplate;            // builds a bottom pipe (carries a Pipe)
+  engine::Vec2 initialPosition;                   // only x is used: the first pair's x after a start
+  float offsetX = 4;                              // world units from one pair to the next
   float minPipeBottomY = -2, maxPipeBottomY = 2;  // world units: range of the bottom anchor's y
   float minGapHeight = 3, maxGapHeight = 3.5f;    // world units: range of the gap between the anchors
 

@@ -28,9 +28,9 @@ struct VantryNft;
 
 class PlayerController : public engine::Component {
  public:
-  static constexpr float FireSeconds = 0.2f;         // fire keeps spraying this long after the last flap
+  static constexpr float FireSeconds = 0.2f;  // fire keeps spraying this long after the last flap
   static constexpr float FlapShakeSeconds = 0.1f;
-  static constexpr float FlapShakeAmount = 0.05f;    // world units
+  static constexpr float FlapShakeAmount = 0.05f;  // world units
   static constexpr float DeathShakeSeconds = 0.1f;
   static constexpr float DeathShakeAmount = 0.2f;    // world units
   static constexpr float SpritePixelsPerUnit = 100;  // NFT images: texels per world unit
@@ -38,7 +38,7 @@ class PlayerController : public engine::Component {
   PlayerInputs* input = nullptr;
   PlayerAudio* audio = nullptr;
   engine::SpriteRenderer* spriteRenderer = nullptr;
-  engine::ParticleEmitter* fireParticles = nullptr;  // emission driven by distance travelled
+  engine::ParticleEmitter* fireParticles = nullptr;   // emission driven by distance travelled
   engine::GameObject* tradeGraphParticles = nullptr;  // the trail object
   // The sprite used when an NFT brings no loaded image (the dummy NFT's image).
   std::shared_ptr<engine::Texture> fallbackSprite;

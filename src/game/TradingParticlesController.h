@@ -15,8 +15,8 @@ namespace vantry {
 class TradingParticlesController : public engine::Component {
  public:
   engine::ParticleEmitter* ParticleSystem = nullptr;
-  bool IsMovingUp = false;           // direction seen in the previous frame
-  engine::Vec2 LastPosition;         // world position in the previous frame
+  bool IsMovingUp = false;    // direction seen in the previous frame
+  engine::Vec2 LastPosition;  // world position in the previous frame
   engine::Color UpColor{0.2f, 0.9f, 0.45f, 1};
   engine::Color DownColor{0.95f, 0.3f, 0.35f, 1};
 

@@ -13,9 +13,7 @@
 
 namespace vantry {
 
-std::uint64_t XpWidget::GetNextLevelXp(int currentLevel) {
-  return ((std::uint64_t{1} << (currentLevel + 1)) - 1) * 5;
-}
+std::uint64_t XpWidget::GetNextLevelXp(int currentLevel) { return ((std::uint64_t{1} << (currentLevel + 1)) - 1) * 5; }
 
 int XpWidget::LevelOf(std::uint64_t xp) {
   std::uint64_t n = xp / 5 + 1;

@@ -123,7 +123,8 @@ GemFarmClient::Send SignAndSendOne(std::shared_ptr<chain::RpcClient> rpc, GemFar
     auto signature = sign(transaction.MessageBytes(), signer);
     if (!signature) co_return Refused<Signature>("no signature of " + signer.ToBase58() + ": " + signature.Error());
     auto added = transaction.AddSignature(signer, signature.Value());
-    if (!added) co_return Refused<Signature>("the signature of " + signer.ToBase58() + " was refused: " + added.Error());
+    if (!added)
+      co_return Refused<Signature>("the signature of " + signer.ToBase58() + " was refused: " + added.Error());
   }
   chain::SendOptions options;
   options.preflightCommitment = Commitment::Finalized;
@@ -158,13 +159,14 @@ GemFarmClient::Read<Farmer> GemFarmClient::GetFarmerAsync(std::string accountAdd
   return ReadOne<Farmer>(_rpc, std::move(accountAddress), commitment);
 }
 GemFarmClient::Read<AuthorizationProof> GemFarmClient::GetAuthorizationProofAsync(std::string accountAddress,
-                                                                                 Commitment commitment) const {
+                                                                                  Commitment commitment) const {
   return ReadOne<AuthorizationProof>(_rpc, std::move(accountAddress), commitment);
 }
 
 // ---- subscriptions --------------------------------------------------------------------------------------
 
-GemFarmClient::Subscription GemFarmClient::SubscribeFarmAsync(std::string accountAddress, AccountCallback<Farm> callback,
+GemFarmClient::Subscription GemFarmClient::SubscribeFarmAsync(std::string accountAddress,
+                                                              AccountCallback<Farm> callback,
                                                               Commitment commitment) const {
   return SubscribeTo<Farm>(_streaming, std::move(accountAddress), std::move(callback), commitment);
 }
@@ -266,10 +268,9 @@ GemFarmClient::Send GemFarmClient::SendUnstakeAsync(const UnstakeAccounts& accou
 }
 
 GemFarmClient::Send GemFarmClient::SendClaimAsync(const ClaimAccounts& accounts, std::uint8_t bumpAuth,
-                                                  std::uint8_t bumpFarmer, std::uint8_t bumpPotA,
-                                                  std::uint8_t bumpPotB, const PublicKey& feePayer,
-                                                  SigningCallback signingCallback, const PublicKey& programId,
-                                                  ExtraAccounts extraAccounts) const {
+                                                  std::uint8_t bumpFarmer, std::uint8_t bumpPotA, std::uint8_t bumpPotB,
+                                                  const PublicKey& feePayer, SigningCallback signingCallback,
+                                                  const PublicKey& programId, ExtraAccounts extraAccounts) const {
   return SignAndSend(
       GemFarmProgram::Claim(accounts, bumpAuth, bumpFarmer, bumpPotA, bumpPotB, programId, extraAccounts), feePayer,
       std::move(signingCallback));
@@ -280,9 +281,9 @@ GemFarmClient::Send GemFarmClient::SendFlashDepositAsync(const FlashDepositAccou
                                                          std::uint64_t amount, const PublicKey& feePayer,
                                                          SigningCallback signingCallback, const PublicKey& programId,
                                                          ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::FlashDeposit(accounts, bumpFarmer, bumpVaultAuth, bumpRarity, amount, programId,
-                                                  extraAccounts),
-                     feePayer, std::move(signingCallback));
+  return SignAndSend(
+      GemFarmProgram::FlashDeposit(accounts, bumpFarmer, bumpVaultAuth, bumpRarity, amount, programId, extraAccounts),
+      feePayer, std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendRefreshFarmerAsync(const RefreshFarmerAccounts& accounts, std::uint8_t bump,
@@ -293,12 +294,9 @@ GemFarmClient::Send GemFarmClient::SendRefreshFarmerAsync(const RefreshFarmerAcc
                      std::move(signingCallback));
 }
 
-GemFarmClient::Send GemFarmClient::SendRefreshFarmerSignedAsync(const RefreshFarmerSignedAccounts& accounts,
-                                                                std::uint8_t bump, bool reenroll,
-                                                                const PublicKey& feePayer,
-                                                                SigningCallback signingCallback,
-                                                                const PublicKey& programId,
-                                                                ExtraAccounts extraAccounts) const {
+GemFarmClient::Send GemFarmClient::SendRefreshFarmerSignedAsync(
+    const RefreshFarmerSignedAccounts& accounts, std::uint8_t bump, bool reenroll, const PublicKey& feePayer,
+    SigningCallback signingCallback, const PublicKey& programId, ExtraAccounts extraAccounts) const {
   return SignAndSend(GemFarmProgram::RefreshFarmerSigned(accounts, bump, reenroll, programId, extraAccounts), feePayer,
                      std::move(signingCallback));
 }
@@ -346,13 +344,10 @@ GemFarmClient::Send GemFarmClient::SendLockRewardAsync(const LockRewardAccounts&
                      std::move(signingCallback));
 }
 
-GemFarmClient::Send GemFarmClient::SendAddRaritiesToBankAsync(const AddRaritiesToBankAccounts& accounts,
-                                                              std::uint8_t bumpAuth,
-                                                              std::span<const RarityConfig> rarityConfigs,
-                                                              const PublicKey& feePayer,
-                                                              SigningCallback signingCallback,
-                                                              const PublicKey& programId,
-                                                              ExtraAccounts extraAccounts) const {
+GemFarmClient::Send GemFarmClient::SendAddRaritiesToBankAsync(
+    const AddRaritiesToBankAccounts& accounts, std::uint8_t bumpAuth, std::span<const RarityConfig> rarityConfigs,
+    const PublicKey& feePayer, SigningCallback signingCallback, const PublicKey& programId,
+    ExtraAccounts extraAccounts) const {
   return SignAndSend(GemFarmProgram::AddRaritiesToBank(accounts, bumpAuth, rarityConfigs, programId, extraAccounts),
                      feePayer, std::move(signingCallback));
 }

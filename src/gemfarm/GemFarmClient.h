@@ -71,8 +71,8 @@ class GemFarmClient {
   // or holds another type). A notification whose data does not decode is logged as a warning and does
   // not reach the callback.
   template <class T>
-  using AccountCallback = std::function<void(const chain::SubscriptionState&, const chain::AccountInfoResponse&,
-                                             const std::optional<T>&)>;
+  using AccountCallback =
+      std::function<void(const chain::SubscriptionState&, const chain::AccountInfoResponse&, const std::optional<T>&)>;
   using Subscription = core::Task<chain::RequestResult<chain::SubscriptionHandle>>;
 
   // Signs `message` (the compiled message's bytes) for `signer` and gives back the signature. Called on
@@ -92,8 +92,8 @@ class GemFarmClient {
 
   // `streamingRpcClient` may be null: subscriptions then fail with a reason. `programId` is kept for
   // callers; every operation takes its program as an argument.
-  GemFarmClient(std::shared_ptr<chain::RpcClient> rpcClient, std::shared_ptr<chain::StreamingRpcClient> streamingRpcClient,
-                const chain::PublicKey& programId);
+  GemFarmClient(std::shared_ptr<chain::RpcClient> rpcClient,
+                std::shared_ptr<chain::StreamingRpcClient> streamingRpcClient, const chain::PublicKey& programId);
 
   const chain::PublicKey& ProgramId() const { return _programId; }
   // The table built once while the client was constructed.
@@ -106,16 +106,18 @@ class GemFarmClient {
   // (its base58 text, e.g. "U2qzmZH87sw" for Farm), and no data-size filter. Reads send getAccountInfo
   // with base64 data.
 
-  Query<Farm> GetFarmsAsync(std::string programAddress, chain::Commitment commitment = chain::Commitment::Finalized) const;
+  Query<Farm> GetFarmsAsync(std::string programAddress,
+                            chain::Commitment commitment = chain::Commitment::Finalized) const;
   Query<Farmer> GetFarmersAsync(std::string programAddress,
                                 chain::Commitment commitment = chain::Commitment::Finalized) const;
-  Query<AuthorizationProof> GetAuthorizationProofsAsync(std::string programAddress,
-                                                        chain::Commitment commitment = chain::Commitment::Finalized) const;
-  Read<Farm> GetFarmAsync(std::string accountAddress, chain::Commitment commitment = chain::Commitment::Finalized) const;
+  Query<AuthorizationProof> GetAuthorizationProofsAsync(
+      std::string programAddress, chain::Commitment commitment = chain::Commitment::Finalized) const;
+  Read<Farm> GetFarmAsync(std::string accountAddress,
+                          chain::Commitment commitment = chain::Commitment::Finalized) const;
   Read<Farmer> GetFarmerAsync(std::string accountAddress,
                               chain::Commitment commitment = chain::Commitment::Finalized) const;
-  Read<AuthorizationProof> GetAuthorizationProofAsync(std::string accountAddress,
-                                                      chain::Commitment commitment = chain::Commitment::Finalized) const;
+  Read<AuthorizationProof> GetAuthorizationProofAsync(
+      std::string accountAddress, chain::Commitment commitment = chain::Commitment::Finalized) const;
 
   // ==================== Subscriptions ==============================================================
   // Each yields the streaming client's handle once the node has confirmed the subscription; end it with
@@ -125,7 +127,8 @@ class GemFarmClient {
                                   chain::Commitment commitment = chain::Commitment::Finalized) const;
   Subscription SubscribeFarmerAsync(std::string accountAddress, AccountCallback<Farmer> callback,
                                     chain::Commitment commitment = chain::Commitment::Finalized) const;
-  Subscription SubscribeAuthorizationProofAsync(std::string accountAddress, AccountCallback<AuthorizationProof> callback,
+  Subscription SubscribeAuthorizationProofAsync(std::string accountAddress,
+                                                AccountCallback<AuthorizationProof> callback,
                                                 chain::Commitment commitment = chain::Commitment::Finalized) const;
 
   // ==================== Sends ======================================================================
@@ -173,9 +176,9 @@ class GemFarmClient {
                              std::uint8_t bumpRarity, std::uint64_t amount, const chain::PublicKey& feePayer,
                              SigningCallback signingCallback, const chain::PublicKey& programId,
                              ExtraAccounts extraAccounts = {}) const;
-  Send SendRefreshFarmerAsync(const RefreshFarmerAccounts& accounts, std::uint8_t bump, const chain::PublicKey& feePayer,
-                              SigningCallback signingCallback, const chain::PublicKey& programId,
-                              ExtraAccounts extraAccounts = {}) const;
+  Send SendRefreshFarmerAsync(const RefreshFarmerAccounts& accounts, std::uint8_t bump,
+                              const chain::PublicKey& feePayer, SigningCallback signingCallback,
+                              const chain::PublicKey& programId, ExtraAccounts extraAccounts = {}) const;
   Send SendRefreshFarmerSignedAsync(const RefreshFarmerSignedAccounts& accounts, std::uint8_t bump, bool reenroll,
                                     const chain::PublicKey& feePayer, SigningCallback signingCallback,
                                     const chain::PublicKey& programId, ExtraAccounts extraAccounts = {}) const;

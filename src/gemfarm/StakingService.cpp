@@ -60,8 +60,9 @@ core::Task<std::optional<chain::Signature>> StakingService::RefreshFarmAsync() {
     Log::Warning("No transaction service; the refresh " + sent.Value().ToBase58() + " is not followed");
     co_return sent.Value();
   }
-  transactions->CheckSignatureStatus(sent.Value().ToBase58(), [] { Log::Info("Farm refreshed successfully."); },
-                                     TransactionService::TransactionResult::confirmed);
+  transactions->CheckSignatureStatus(
+      sent.Value().ToBase58(), [] { Log::Info("Farm refreshed successfully."); },
+      TransactionService::TransactionResult::confirmed);
   co_return sent.Value();
 }
 

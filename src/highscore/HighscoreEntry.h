@@ -9,8 +9,8 @@ namespace vantry {
 
 struct HighscoreEntry {
   std::uint32_t Highscore = 0;  // the last value read from chain; 0 until one is read
-  std::string Seed;              // the entry's key: the first 8 characters of a base58 key
-  bool AccountLoaded = false;    // a read of the account completed, whether or not it existed
+  std::string Seed;             // the entry's key: the first 8 characters of a base58 key
+  bool AccountLoaded = false;   // a read of the account completed, whether or not it existed
 };
 
 }  // namespace vantry

@@ -24,8 +24,8 @@ chain::TransactionInstruction HighscoreProgram::WriteScore(const chain::PublicKe
   chain::TransactionInstruction instruction;
   instruction.programId = ProgramId;
   instruction.accounts = {chain::AccountMeta::Writable(scoreAccount), chain::AccountMeta::Writable(player, true),
-                          chain::AccountMeta::Writable(feeReceiver), chain::AccountMeta::ReadOnly(chain::SystemProgram::Id),
-                          chain::AccountMeta::ReadOnly(mint)};
+                          chain::AccountMeta::Writable(feeReceiver),
+                          chain::AccountMeta::ReadOnly(chain::SystemProgram::Id), chain::AccountMeta::ReadOnly(mint)};
   instruction.data = WriteScoreData(score, bump, createAccount);
   return instruction;
 }

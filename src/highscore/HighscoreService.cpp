@@ -32,7 +32,8 @@ void Notice(const std::string& text) {
 }
 
 void RaiseBalanceChanged() {
-  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>()) router->RaiseMessage(SolBalanceChangedMessage{});
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>())
+    router->RaiseMessage(SolBalanceChangedMessage{});
 }
 
 // The wallet every chain access goes through; null when nobody has logged in.
@@ -188,7 +189,8 @@ core::Task<bool> HighscoreService::CheckIfProgramIsDeployed(chain::RpcClient& ac
 
 // ---- submission -------------------------------------------------------------------------------------------
 
-core::Task<core::Status> HighscoreService::SafeHighScore(std::shared_ptr<const VantryNft> nft, std::uint32_t highScore) {
+core::Task<core::Status> HighscoreService::SafeHighScore(std::shared_ptr<const VantryNft> nft,
+                                                         std::uint32_t highScore) {
   if (!nft) co_return core::Fail("no NFT was given");
   chain::WalletBase* wallet = CurrentWallet();
   if (!wallet || !wallet->Account()) co_return core::Fail("nobody is logged in");
@@ -211,10 +213,12 @@ core::Task<core::Status> HighscoreService::SafeHighScore(std::shared_ptr<const V
   std::uint64_t fees = blockHash.result->value.lamportsPerSignature.value * FeeSignatureFactor;  // lamports
   if (createAccount) {
     const auto size = static_cast<std::uint64_t>(HighscoreAccount::GetAccountSize());
-    auto rent = co_await wallet->ActiveRpcClient().GetMinimumBalanceForRentExemption(size, chain::Commitment::Finalized);
+    auto rent =
+        co_await wallet->ActiveRpcClient().GetMinimumBalanceForRentExemption(size, chain::Commitment::Finalized);
     if (rent) fees += rent.result->value;
   }
-  Log::Info("Pubkey: " + player + " - SolAmount = " + DecimalText(sol) + " needed for account: " + std::to_string(fees));
+  Log::Info("Pubkey: " + player + " - SolAmount = " + DecimalText(sol) +
+            " needed for account: " + std::to_string(fees));
 
   if (!(sol > static_cast<double>(fees))) {
     if (wallet->GetCluster() == chain::Cluster::Main) {
@@ -242,11 +246,13 @@ core::Task<core::Status> HighscoreService::SafeHighScore(std::shared_ptr<const V
     }
   }
   if (life.expired()) co_return core::Fail("the highscore service is gone");
-  co_return co_await CreateAndSendUnsignedSafeHighscoreTransaction(blockHash.result->value, createAccount, nft, highScore);
+  co_return co_await CreateAndSendUnsignedSafeHighscoreTransaction(blockHash.result->value, createAccount, nft,
+                                                                   highScore);
 }
 
 core::Task<core::Status> HighscoreService::CreateAndSendUnsignedSafeHighscoreTransaction(
-    chain::RecentBlockhash blockHash, bool createAccount, std::shared_ptr<const VantryNft> nft, std::uint32_t highScore) {
+    chain::RecentBlockhash blockHash, bool createAccount, std::shared_ptr<const VantryNft> nft,
+    std::uint32_t highScore) {
   if (!nft) co_return core::Fail("no NFT was given");
   chain::WalletBase* wallet = CurrentWallet();
   if (!wallet || !wallet->Account()) co_return core::Fail("nobody is logged in");
@@ -264,7 +270,8 @@ core::Task<core::Status> HighscoreService::CreateAndSendUnsignedSafeHighscoreTra
   std::vector<chain::TransactionInstruction> instructions{HighscoreProgram::WriteScore(
       address->address, localPublicKey, feeReceiver, *mint, highScore, address->bump, createAccount)};
   for (const chain::AccountMeta& meta : instructions.front().accounts)
-    Log::Info("account: " + meta.key.ToBase58() + " signer " + Flag(meta.isSigner) + " writabel" + Flag(meta.isWritable));
+    Log::Info("account: " + meta.key.ToBase58() + " signer " + Flag(meta.isSigner) + " writabel" +
+              Flag(meta.isWritable));
   auto transaction = chain::Transaction::Create(localPublicKey, instructions, blockHash.blockhash);
   if (!transaction) co_return core::Fail("the highscore transaction could not be built: " + transaction.Error());
 

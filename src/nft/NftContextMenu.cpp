@@ -39,7 +39,8 @@ void NftContextMenu::Open(NftItemView& nftItemView) {
   if (NftNameText) NftNameText->text = currentNft->MetaplexData.data.name;
   const HighscoreEntry* entry = HighscoreLookup::Main().For(currentNft->MetaplexData.mint);
   // Without an entry (it is made when the NFT arrives) there is nothing to show yet.
-  if (PowerLevelText) PowerLevelText->text = entry ? "High score: " + std::to_string(entry->Highscore) : "High score: -";
+  if (PowerLevelText)
+    PowerLevelText->text = entry ? "High score: " + std::to_string(entry->Highscore) : "High score: -";
 }
 
 void NftContextMenu::Close() {

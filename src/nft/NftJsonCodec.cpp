@@ -1,9 +1,8 @@
 #include "nft/NftJsonCodec.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 namespace vantry {
 
@@ -16,7 +15,8 @@ namespace {
 
 ordered Creators(const std::vector<NftCreator>& creators) {
   ordered list = ordered::array();
-  for (auto& c : creators) list.push_back(ordered{{"address", c.address}, {"verified", c.verified}, {"share", c.share}});
+  for (auto& c : creators)
+    list.push_back(ordered{{"address", c.address}, {"verified", c.verified}, {"share", c.share}});
   return list;
 }
 
@@ -25,7 +25,8 @@ ordered Document(const NftJson& d) {
   for (auto& a : d.attributes) attributes.push_back(ordered{{"trait_type", a.trait_type}, {"value", a.value}});
   ordered files = ordered::array();
   for (auto& f : d.properties.files) files.push_back(ordered{{"uri", f.uri}, {"type", f.type}});
-  ordered properties{{"files", files}, {"category", d.properties.category}, {"creators", Creators(d.properties.creators)}};
+  ordered properties{
+      {"files", files}, {"category", d.properties.category}, {"creators", Creators(d.properties.creators)}};
   return ordered{{"name", d.name},   {"description", d.description}, {"previewUrl", d.previewUrl},
                  {"image", d.image}, {"attributes", attributes},     {"properties", properties}};
 }
@@ -40,8 +41,7 @@ const json* Member(const json& object, const char* key, bool anyCase) {
   std::string wanted(key);
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string& k = it.key();
-    if (k.size() == wanted.size() &&
-        std::equal(k.begin(), k.end(), wanted.begin(), [](char a, char b) {
+    if (k.size() == wanted.size() && std::equal(k.begin(), k.end(), wanted.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
         }))
       return &*it;
@@ -82,7 +82,8 @@ std::vector<T> List(const json& o, const char* key, bool anyCase, F&& read) {
 
 std::vector<NftCreator> ReadCreators(const json& o, bool anyCase) {
   return List<NftCreator>(o, "creators", anyCase, [&](const json& c) {
-    return NftCreator{Text(c, "address", anyCase), Flag(c, "verified", anyCase), Number<std::int32_t>(c, "share", anyCase)};
+    return NftCreator{Text(c, "address", anyCase), Flag(c, "verified", anyCase),
+                      Number<std::int32_t>(c, "share", anyCase)};
   });
 }
 

@@ -89,9 +89,11 @@ void NftListScreen::OnGetGlimmetButtonClicked() { OpenInWallet(GlimmetPageUrl); 
 void NftListScreen::OnGetVantryTokenButtonClicked() { OpenInWallet(SwapPageUrl()); }
 
 std::string NftListScreen::SwapPageUrl() const {
-  std::vector<std::pair<std::string, std::string>> fields = {
-      {"inputCurrency", "sol"}, {"outputCurrency", GameTokenMint}, {"inputAmount", "0.1"},
-      {"outputAmount", "0.9"},  {"fixed", "in"}};
+  std::vector<std::pair<std::string, std::string>> fields = {{"inputCurrency", "sol"},
+                                                             {"outputCurrency", GameTokenMint},
+                                                             {"inputAmount", "0.1"},
+                                                             {"outputAmount", "0.9"},
+                                                             {"fixed", "in"}};
   return SwapHostUrl + "/swap/?" + chain::UrlQuery::Build(fields);
 }
 

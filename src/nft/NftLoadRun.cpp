@@ -45,7 +45,8 @@ core::Result<NftLoadStats> NftLoadRun::Run(const std::string& rpcUrl, const chai
     if (m.BlimpText.find(" token accounts loaded.") != std::string::npos)
       stats.tokenAccounts = std::strtoul(m.BlimpText.c_str(), nullptr, 10);
   }));
-  router.AddHandler(Handler<NftLoadingFinishedMessage>::From([&](const NftLoadingFinishedMessage&) { finished = true; }));
+  router.AddHandler(
+      Handler<NftLoadingFinishedMessage>::From([&](const NftLoadingFinishedMessage&) { finished = true; }));
 
   auto& http = core::HttpClient::Default();
   const std::size_t posts = http.PostsSent(), gets = http.GetsSent();

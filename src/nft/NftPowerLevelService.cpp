@@ -15,10 +15,10 @@ void NftPowerLevelService::Awake() { ServiceFactory::Instance().RegisterSingleto
 
 std::int32_t NftPowerLevelService::TraitPower(const std::string& value) {
   static const std::map<std::string, std::int32_t> table = {
-      {"Beer", 6},         {"EvilOtter", 450}, {"Chicken", 7},     {"LederHosen", 14}, {"PrideCap", 17},
-      {"XmasBulbs", 17},   {"BlueEyes", 25},   {"GreenEyes", 25},  {"SunGlasses", 13}, {"SimpleStick", 5},
-      {"RabbitKing", 9999}, {"none", 1},       {"Suit", 12},       {"Sharingan", 350}, {"GolTooth", 16},
-      {"Santahat", 12},    {"Brezel", 22},     {"BPhone", 8},
+      {"Beer", 6},          {"EvilOtter", 450}, {"Chicken", 7},    {"LederHosen", 14}, {"PrideCap", 17},
+      {"XmasBulbs", 17},    {"BlueEyes", 25},   {"GreenEyes", 25}, {"SunGlasses", 13}, {"SimpleStick", 5},
+      {"RabbitKing", 9999}, {"none", 1},        {"Suit", 12},      {"Sharingan", 350}, {"GolTooth", 16},
+      {"Santahat", 12},     {"Brezel", 22},     {"BPhone", 8},
   };
   auto it = table.find(value);
   return it == table.end() ? UnknownTraitPower : it->second;

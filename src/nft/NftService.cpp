@@ -93,7 +93,7 @@ core::Task<std::optional<std::vector<chain::TokenAccount>>> NftService::GetOwned
     co_return std::nullopt;
   }
   auto answer = co_await holder->BaseWallet->ActiveRpcClient().GetTokenAccountsByOwner(*owner, chain::programs::Token,
-                                                                                        chain::Commitment::Finalized);
+                                                                                       chain::Commitment::Finalized);
   if (!answer) {
     Log::Error("Token accounts could not be read: " + answer.reason);
     IsLoadingTokenAccounts = false;

@@ -16,7 +16,7 @@ class PagedView : public engine::Component {
  public:
   // The page roots, left to right. Editor-set.
   std::vector<engine::GameObject*> pages;
-  float pageWidth = 720;     // canvas units
+  float pageWidth = 720;       // canvas units
   float slideSeconds = 0.25f;  // scaled game time of one change; 0 jumps
   int startPage = 0;
 

@@ -146,7 +146,8 @@ bool VantryNft::IsTokenMintIgnored(const std::string& mint) {
 }
 
 void VantryNft::AddToIgnoredTokenListAndSave(const std::string& mint) {
-  ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(ShowBlimpMessage("Added " + mint + " to ignore list."));
+  ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(
+      ShowBlimpMessage("Added " + mint + " to ignore list."));
   auto list = GetIgnoreTokenList();
   list.TokenList.push_back(mint);
   nlohmann::json json{{"TokenList", list.TokenList}};

@@ -96,12 +96,15 @@ struct VantryNft {
   // The NFT of `mint`: from the disk cache when allowed and complete, else from its metadata account, its
   // document and its image, which are then cached. None for a mint that is not an NFT (it goes on the
   // ignore list) or is not a key at all. Fails only when reading the metadata account fails.
-  static core::Task<core::Result<std::optional<VantryNft>>> TryGetNftData(std::string mint, chain::RpcClient& connection,
+  static core::Task<core::Result<std::optional<VantryNft>>> TryGetNftData(std::string mint,
+                                                                          chain::RpcClient& connection,
                                                                           bool tryUseLocalContent);
   // The same, where clearing the ignore list (which a lookup without cache does first) is up to the caller:
   // a load of many mints clears it once, so the mints it finds not to be NFTs stay on it.
-  static core::Task<core::Result<std::optional<VantryNft>>> TryGetNftData(std::string mint, chain::RpcClient& connection,
-                                                                          bool tryUseLocalContent, bool clearIgnoreList);
+  static core::Task<core::Result<std::optional<VantryNft>>> TryGetNftData(std::string mint,
+                                                                          chain::RpcClient& connection,
+                                                                          bool tryUseLocalContent,
+                                                                          bool clearIgnoreList);
   static std::optional<VantryNft> TryLoadNftFromLocal(const std::string& mint);
   static IgnoreTokenList GetIgnoreTokenList();
   static bool IsTokenMintIgnored(const std::string& mint);
@@ -110,8 +113,8 @@ struct VantryNft {
   static std::shared_ptr<engine::Texture> Resize(const engine::Texture& texture2D, int targetX, int targetY);
 
   NftMetadata MetaplexData;
-  std::optional<chain::AccountInfo> AccountInfo;      // not cached
-  std::optional<chain::TokenAccount> TokenAccount;    // set by the NFT service; not cached
+  std::optional<chain::AccountInfo> AccountInfo;    // not cached
+  std::optional<chain::TokenAccount> TokenAccount;  // set by the NFT service; not cached
 };
 
 }  // namespace vantry

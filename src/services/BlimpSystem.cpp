@@ -10,10 +10,8 @@ namespace vantry {
 void BlimpSystem::Start() {
   ServiceFactory::Instance().Resolve<MessageRouter>()->AddHandler(
       Handler<ShowBlimpMessage>::Bind(this, &BlimpSystem::OnShowBlimpMessage));
-  _logReceiver = core::Log::AddReceiver(
-      [this](const std::string& condition, const std::string& stacktrace, core::LogLevel type) {
-        OnLogMessage(condition, stacktrace, type);
-      });
+  _logReceiver = core::Log::AddReceiver([this](const std::string& condition, const std::string& stacktrace,
+                                               core::LogLevel type) { OnLogMessage(condition, stacktrace, type); });
 }
 
 void BlimpSystem::OnDestroy() {

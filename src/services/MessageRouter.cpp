@@ -40,8 +40,8 @@ void MessageRouter::Raise(std::type_index type, const void* msg, const std::stri
     }
   } catch (const std::exception& e) {
     isRaisingMessage = false;
-    core::Log::Error("Exception while raising message " + messageText + ": " + core::Demangle(typeid(e).name()) +
-                     ": " + e.what());
+    core::Log::Error("Exception while raising message " + messageText + ": " + core::Demangle(typeid(e).name()) + ": " +
+                     e.what());
     return;
   } catch (...) {
     isRaisingMessage = false;

@@ -26,7 +26,8 @@ std::string CurrentKey() {
 
 void ReceiveScreen::Start() {
   if (airdrop_btn) airdrop_btn->AddListener([this] { core::StartDetached(RequestAirdrop()); });
-  if (close_btn) close_btn->AddListener([this] {
+  if (close_btn)
+    close_btn->AddListener([this] {
       if (screenSet) screenSet->ShowScreen("wallet_screen");
     });
 }

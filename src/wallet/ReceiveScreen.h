@@ -17,7 +17,7 @@ class Text;
 
 class ReceiveScreen : public WalletScreen {
  public:
-  static constexpr int QrSize = 256;  // pixels, each side
+  static constexpr int QrSize = 256;                            // pixels, each side
   static constexpr std::uint64_t AirdropLamports = 1000000000;  // 1 SOL
 
   // Editor-set.

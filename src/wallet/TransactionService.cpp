@@ -47,7 +47,8 @@ engine::Routine TransactionService::CheckSignatureStatusRoutine(std::string sign
   const std::optional<chain::Signature> parsed = chain::Signature::FromBase58(signature);
   while (!transactionFinalized && counter < MaxTries) {
     ++counter;
-    std::optional<chain::RequestResult<chain::ResponseValue<std::vector<std::optional<chain::SignatureStatus>>>>> response;
+    std::optional<chain::RequestResult<chain::ResponseValue<std::vector<std::optional<chain::SignatureStatus>>>>>
+        response;
     if (wallet && parsed) {
       std::vector<chain::Signature> signatures{*parsed};
       auto request = wallet->ActiveRpcClient().GetSignatureStatuses(std::move(signatures), true);
@@ -70,14 +71,14 @@ engine::Routine TransactionService::CheckSignatureStatusRoutine(std::string sign
           if (onSignatureFinalized) onSignatureFinalized();
         } else {
           std::string confirmations = entry->confirmations ? std::to_string(*entry->confirmations) : std::string();
-          Notice("Signature result " + confirmations + "/31 status: " + entry->confirmationStatus + " target: " + target);
+          Notice("Signature result " + confirmations + "/31 status: " + entry->confirmationStatus +
+                 " target: " + target);
         }
       }
     }
     co_await engine::WaitSeconds{SecondsBetweenTries};
   }
-  if (!transactionFinalized)
-    Notice("Tried " + std::to_string(counter) + " times. The transaction probably failed :( ");
+  if (!transactionFinalized) Notice("Tried " + std::to_string(counter) + " times. The transaction probably failed :( ");
 }
 
 void TransactionService::TransferSolanaToPubkey(const std::string& toPublicKey) {
@@ -104,7 +105,9 @@ core::Task<void> TransactionService::Transfer(std::string toPublicKey) {
     co_return;
   }
   if (!_balanceChanged)
-    _balanceChanged = [] { ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(SolBalanceChangedMessage{}); };
+    _balanceChanged = [] {
+      ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(SolBalanceChangedMessage{});
+    };
   CheckSignatureStatus(signature.Value().ToBase58(), _balanceChanged, TransactionResult::finalized);
 }
 

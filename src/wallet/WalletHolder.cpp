@@ -16,12 +16,13 @@ namespace vantry {
 void WalletHolder::Start() {
   if (subscriptionImage) img = subscriptionImage->Object().GetComponent<engine::Image>();
   if (wallet) wallet->SetActive(false);
-  if (toggleWallet_btn) toggleWallet_btn->AddListener([this] {
+  if (toggleWallet_btn)
+    toggleWallet_btn->AddListener([this] {
       if (wallet) wallet->SetActive(!wallet->ActiveSelf());
     });
   if (!streaming) return;
-  _subscriptionListener =
-      streaming->AddSubscriptionListener([this](const chain::SubscriptionState& s) { CheckSubscription(s.subscribed); });
+  _subscriptionListener = streaming->AddSubscriptionListener(
+      [this](const chain::SubscriptionState& s) { CheckSubscription(s.subscribed); });
   _connectionListener = streaming->AddConnectionListener([this](const chain::ConnectionNotice& notice) {
     if (notice.kind == chain::ConnectionNotice::Kind::Closed) CheckSubscription(false);
   });

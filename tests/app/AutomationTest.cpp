@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/TestFolder.h"
 #include "../support/GameProcess.h"
+#include "../support/TestFolder.h"
 
 namespace vantry::app {
 namespace {
@@ -23,7 +23,9 @@ class AutomationTest : public ::testing::Test {
     game.reset();
     std::filesystem::remove_all(dataDir);
   }
-  std::vector<std::string> Notices() { return game->Send({{"cmd", "dump"}})["notices"].get<std::vector<std::string>>(); }
+  std::vector<std::string> Notices() {
+    return game->Send({{"cmd", "dump"}})["notices"].get<std::vector<std::string>>();
+  }
 
   std::filesystem::path dataDir;
   std::unique_ptr<GameProcess> game;
@@ -104,11 +106,12 @@ TEST(DeepLinkHandoffTest, SecondStartWithARedirectHandsItToTheRunningGame) {
   std::string socket = (dir / "run" / "deeplink.sock").string();
   GameProcess game(VANTRY_GAME_BINARY, {"--data-dir", (dir / "data").string(), "--deep-link-socket", socket});
   ASSERT_TRUE(game.Send({{"cmd", "step"}})["ok"]);
-  std::string second = std::string(VANTRY_GAME_BINARY) + " 'vantry://onPhantomConnected?data=secret' --deep-link-socket '" +
-                       socket + "' --data-dir '" + (dir / "other").string() + "'";
+  std::string second = std::string(VANTRY_GAME_BINARY) +
+                       " 'vantry://onPhantomConnected?data=secret' --deep-link-socket '" + socket + "' --data-dir '" +
+                       (dir / "other").string() + "'";
   EXPECT_EQ(std::system(second.c_str()), 0);
-  auto waited = game.Send({{"cmd", "wait"}, {"until", {{"log", "Wallet redirect received: vantry://onPhantomConnected"}}},
-                           {"timeout", 5}});
+  auto waited = game.Send(
+      {{"cmd", "wait"}, {"until", {{"log", "Wallet redirect received: vantry://onPhantomConnected"}}}, {"timeout", 5}});
   EXPECT_TRUE(waited["ok"]) << waited;
   auto logs = game.Send({{"cmd", "dump"}})["logs"].dump();
   EXPECT_EQ(logs.find("secret"), std::string::npos) << "the wallet's answer is not logged";
@@ -118,7 +121,8 @@ TEST(DeepLinkHandoffTest, SecondStartWithARedirectHandsItToTheRunningGame) {
 
 TEST(UrlOpenerTest, AProgramThatOpensAPageNeverWritesIntoTheProtocol) {
   auto dir = std::filesystem::temp_directory_path() / ("vantry-opener-" + std::to_string(::getpid()));
-  GameProcess game(VANTRY_GAME_BINARY, {"--data-dir", dir.string(), "--open-url-command", "echo noise-from-the-opener"});
+  GameProcess game(VANTRY_GAME_BINARY,
+                   {"--data-dir", dir.string(), "--open-url-command", "echo noise-from-the-opener"});
   ASSERT_TRUE(game.Send({{"cmd", "click"}, {"name", "RepositoryButton"}})["ok"]);
   ::usleep(300000);  // the opener has printed by now
   auto dump = game.Send({{"cmd", "dump"}});

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "../support/TestFolder.h"
 #include "../support/GameProcess.h"
+#include "../support/TestFolder.h"
 
 namespace vantry::app {
 namespace {
@@ -16,9 +16,7 @@ using vantry::testing::GameProcess;
 
 class GameplayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dataDir = vantry::testing::FreshTestFolder("vantry-gameplay");
-  }
+  void SetUp() override { dataDir = vantry::testing::FreshTestFolder("vantry-gameplay"); }
   void TearDown() override {
     game.reset();
     std::filesystem::remove_all(dataDir);
@@ -63,7 +61,8 @@ TEST_F(GameplayTest, TheAutopilotPassesTwentyGapsEachWorthOneOrTwoWithASpecialNf
     SetUp();
     Start({"--autopilot"});
     if (special) {
-      auto selected = game->Send({{"cmd", "select"}, {"mint", "GLiMMeTdemo1111111111111111111111111111111"}, {"special", true}});
+      auto selected =
+          game->Send({{"cmd", "select"}, {"mint", "GLiMMeTdemo1111111111111111111111111111111"}, {"special", true}});
       ASSERT_TRUE(selected["ok"]) << selected;
     }
     Play();
@@ -157,8 +156,8 @@ TEST_F(GameplayTest, PauseFreezesMotionTimedWaitsAndFadesAndResumeContinues) {
 
 TEST_F(GameplayTest, TheSameSeedReplaysTheSameCourseAndFlight) {
   auto run = [this](const std::string& seed) {
-    game = std::make_unique<GameProcess>(VANTRY_GAME_BINARY,
-                                         std::vector<std::string>{"--data-dir", dataDir.string(), "--seed", seed, "--autopilot"});
+    game = std::make_unique<GameProcess>(
+        VANTRY_GAME_BINARY, std::vector<std::string>{"--data-dir", dataDir.string(), "--seed", seed, "--autopilot"});
     Play();
     Advance(8);
     json s = State();

@@ -1,8 +1,7 @@
 // End to end: the road from login to a stored highscore, through the real binary headless, against the
 // dev node with its gift of the demo collection to a new wallet.
-#include <gtest/gtest.h>
-
 #include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,9 +10,9 @@
 #include <map>
 #include <set>
 
-#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/GameProcess.h"
+#include "../support/TestFolder.h"
 #include "core/Bytes.h"
 #include "engine/ImageCodec.h"
 #include "engine/Texture.h"
@@ -29,16 +28,14 @@ class TypicalRoadTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { node = std::make_unique<DevNodeProcess>(std::vector<std::string>{"--gift"}); }
   static void TearDownTestSuite() { node.reset(); }
-  void SetUp() override {
-    dataDir = vantry::testing::FreshTestFolder("vantry-road");
-  }
+  void SetUp() override { dataDir = vantry::testing::FreshTestFolder("vantry-road"); }
   void TearDown() override {
     game.reset();
     std::filesystem::remove_all(dataDir);
   }
   void Start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"--data-dir", dataDir.string(), "--rpc", node->Rpc(), "--ws", node->Ws(),
-                                  "--seed", "1"};
+    std::vector<std::string> args{"--data-dir", dataDir.string(), "--rpc",  node->Rpc(),
+                                  "--ws",       node->Ws(),       "--seed", "1"};
     args.insert(args.end(), extra.begin(), extra.end());
     game = std::make_unique<GameProcess>(VANTRY_GAME_BINARY, args);
   }
@@ -53,7 +50,8 @@ class TypicalRoadTest : public ::testing::Test {
     json dump = Send({{"cmd", "dump"}});
     for (auto& o : dump["objects"]) {
       std::string path = o["path"];
-      if (o["active"] && path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+      if (o["active"] && path.size() >= suffix.size() &&
+          path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
         found[path] = o.value("text", "");
     }
     return found;
@@ -141,8 +139,10 @@ TEST_F(TypicalRoadTest, InAppLoginShowsTheKeyTheTabBarTheBalancesAndTheGiftInBot
     std::string mint = nft["mint"];
     auto inMain = Texts("/NftItemListView/NftItem:" + mint + "/PowerLevel");
     auto inGlimmet = Texts("/GlimmetNftItemListView/NftItem:" + mint + "/PowerLevel");
-    if (nft["symbol"] == "GLIM") EXPECT_TRUE(inMain.empty()) << nft["name"];
-    else EXPECT_TRUE(inGlimmet.empty()) << nft["name"];
+    if (nft["symbol"] == "GLIM")
+      EXPECT_TRUE(inMain.empty()) << nft["name"];
+    else
+      EXPECT_TRUE(inGlimmet.empty()) << nft["name"];
     EXPECT_LE(inMain.size() + inGlimmet.size(), 1u) << nft["name"] << " listed once";
     for (auto& [path, text] : inMain) EXPECT_EQ(text, "Score: 0") << path;
     for (auto& [path, text] : inGlimmet) EXPECT_EQ(text, "Score: 0") << path;
@@ -212,7 +212,8 @@ TEST_F(TypicalRoadTest, SelectPlaySubmitAndASecondRunRestoresTheSelectionAndTheS
 }
 
 TEST_F(TypicalRoadTest, TheSameRoadWithTheDeepLinkWalletAndTheDevNodesWalletStandIn) {
-  const auto repo = std::filesystem::weakly_canonical(std::filesystem::path(__FILE__)).parent_path().parent_path().parent_path();
+  const auto repo =
+      std::filesystem::weakly_canonical(std::filesystem::path(__FILE__)).parent_path().parent_path().parent_path();
   std::filesystem::create_directories(dataDir);
   const std::string socket = (dataDir / "deeplink.sock").string();
   // The opener's children inherit the game's stdout, which carries the automation answers; the stand-in
@@ -292,7 +293,8 @@ TEST_F(TypicalRoadTest, TheReceiveScreensQrCodeOnScreenDecodesToTheWalletKey) {
   core::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   auto picture = engine::ImageCodec::Decode(bytes);
   ASSERT_TRUE(picture) << picture.Error();
-  ZXing::ImageView view((*picture)->Pixels().data(), (*picture)->Width(), (*picture)->Height(), ZXing::ImageFormat::RGBX);
+  ZXing::ImageView view((*picture)->Pixels().data(), (*picture)->Width(), (*picture)->Height(),
+                        ZXing::ImageFormat::RGBX);
   EXPECT_EQ(ZXing::ReadBarcode(view).text(), key);
 }
 

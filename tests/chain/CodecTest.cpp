@@ -61,13 +61,13 @@ TEST(PublicKey, AcceptsOnlyTheTextOfExactly32Bytes) {
   }
   const char* bad[] = {
       "",
-      "1111111111111111111111111111111",                 // 31 bytes
-      "111111111111111111111111111111111",               // 33 bytes
-      "So1111111111111111111111111111111111111111",      // 31 bytes of value
-      "So111111111111111111111111111111111111111112",    // 33 bytes
-      "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz",    // over 2^256
-      "1So11111111111111111111111111111111111111112",    // an extra leading zero byte
-      "So1111111111111111111111111111111111111111O",     // bad character
+      "1111111111111111111111111111111",               // 31 bytes
+      "111111111111111111111111111111111",             // 33 bytes
+      "So1111111111111111111111111111111111111111",    // 31 bytes of value
+      "So111111111111111111111111111111111111111112",  // 33 bytes
+      "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz",  // over 2^256
+      "1So11111111111111111111111111111111111111112",  // an extra leading zero byte
+      "So1111111111111111111111111111111111111111O",   // bad character
   };
   for (const char* text : bad) EXPECT_FALSE(PublicKey::FromBase58(text).has_value()) << text;
   EXPECT_FALSE(PublicKey::FromBytes(Hex("00")).has_value());
@@ -84,8 +84,14 @@ TEST(PublicKey, LiteralEqualsParsedTextAndHashesLikeEquality) {
 
 TEST(Base64, EncodesAndDecodesRfc4648Vectors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xff\xfe", "//4="},
   };
   for (const auto& [plain, text] : cases) {
     SCOPED_TRACE(text);
@@ -98,17 +104,17 @@ TEST(Base64, EncodesAndDecodesRfc4648Vectors) {
 
 TEST(Base64, RejectsNonCanonicalAndMalformedText) {
   const char* bad[] = {
-      "Zg",        // no padding
-      "Zg=",       // short padding
-      "Zg===",     // too much padding
-      "Zh==",      // unused bits set
-      "Zm9=",      // unused bits set
-      "Zm9v\n",    // whitespace
-      "Zm 9v",     // whitespace
-      "Zm9v-_==",  // URL-safe alphabet
-      "=Zm9",      // padding first
-      "Zg==Zg==",  // padding in the middle
-      "Zm9v*A==",  // bad character
+      "Zg",           // no padding
+      "Zg=",          // short padding
+      "Zg===",        // too much padding
+      "Zh==",         // unused bits set
+      "Zm9=",         // unused bits set
+      "Zm9v\n",       // whitespace
+      "Zm 9v",        // whitespace
+      "Zm9v-_==",     // URL-safe alphabet
+      "=Zm9",         // padding first
+      "Zg==Zg==",     // padding in the middle
+      "Zm9v*A==",     // bad character
       "Zvm9m\xdbZm",  // a byte libsodium's decoder would read as '/' (found by fuzzing)
       "Zm9v\xaf\xaf==",
   };
@@ -127,8 +133,8 @@ TEST(Sha256, HashesKnownVectorsWholeAndInParts) {
 
 TEST(CompactU16, EncodesLikeSolana) {
   const std::pair<unsigned, const char*> cases[] = {
-      {0, "00"}, {1, "01"}, {0x7f, "7f"}, {0x80, "8001"}, {0xff, "ff01"}, {0x100, "8002"},
-      {0x3fff, "ff7f"}, {0x4000, "808001"}, {0xffff, "ffff03"},
+      {0, "00"},       {1, "01"},        {0x7f, "7f"},       {0x80, "8001"},     {0xff, "ff01"},
+      {0x100, "8002"}, {0x3fff, "ff7f"}, {0x4000, "808001"}, {0xffff, "ffff03"},
   };
   for (const auto& [value, hex] : cases) {
     core::Bytes out;

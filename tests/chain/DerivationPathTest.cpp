@@ -1,8 +1,7 @@
-#include "chain/DerivationPath.h"
-
 #include <gtest/gtest.h>
 
 #include "ChainTestSupport.h"
+#include "chain/DerivationPath.h"
 #include "chain/Keypair.h"
 #include "chain/MnemonicKeypair.h"
 
@@ -44,8 +43,9 @@ TEST(DeriveSlip10Ed25519, MatchesSlip10Vector1) {
 }
 
 TEST(KeypairFromMnemonic, GivesTheKnownSolanaAddress) {
-  auto mnemonic = Mnemonic::Parse("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                                  "abandon about");
+  auto mnemonic = Mnemonic::Parse(
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+      "abandon about");
   auto path = DerivationPath::Parse(DerivationPath::SolanaDefault);
   ASSERT_TRUE(mnemonic.Ok() && path.Ok());
   auto keypair = KeypairFromMnemonic(*mnemonic, *path);
@@ -61,8 +61,20 @@ TEST(DerivationPath, ParsesHardenedPathsAndRefusesTheRest) {
   EXPECT_EQ(*DerivationPath::Parse("m/44h/501H"), *DerivationPath::Parse("m/44'/501'"));
   EXPECT_TRUE(DerivationPath::Parse("m").Ok());
   EXPECT_TRUE(DerivationPath::Parse("m/2147483647'").Ok());
-  const char* bad[] = {"", "44'/501'", "M/44'", "m/", "m//0'", "m/44'/", "m/0", "m/44'/501'/0'/0",
-                       "m/2147483648'", "m/99999999999999999999'", "m/-1'", "m/1''", "m/a'", "m/44' "};
+  const char* bad[] = {"",
+                       "44'/501'",
+                       "M/44'",
+                       "m/",
+                       "m//0'",
+                       "m/44'/",
+                       "m/0",
+                       "m/44'/501'/0'/0",
+                       "m/2147483648'",
+                       "m/99999999999999999999'",
+                       "m/-1'",
+                       "m/1''",
+                       "m/a'",
+                       "m/44' "};
   for (const char* text : bad) EXPECT_FALSE(DerivationPath::Parse(text).Ok()) << text;
 }
 

@@ -1,12 +1,10 @@
-#include "chain/Keystore.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "chain/Base64.h"
+#include "chain/Keystore.h"
 #include "core/AtomicFile.h"
 
 namespace vantry::chain {

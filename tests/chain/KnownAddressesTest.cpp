@@ -1,9 +1,9 @@
-#include "chain/KnownAddresses.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+
+#include "chain/KnownAddresses.h"
 
 namespace vantry::chain {
 namespace {

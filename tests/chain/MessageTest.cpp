@@ -1,9 +1,8 @@
-#include "chain/Message.h"
-
 #include <gtest/gtest.h>
 
 #include "ChainTestSupport.h"
 #include "Web3Reference.h"
+#include "chain/Message.h"
 
 namespace vantry::chain {
 namespace {
@@ -108,12 +107,9 @@ TEST(MessageParse, RefusesWhatTheRuntimeWouldNotSanitise) {
     std::uint8_t value;
   };
   const Case cases[] = {
-      {"versioned prefix", 0, 0x80},
-      {"no signer", 0, 0},
-      {"read-only fee payer", 1, 1},
-      {"header beyond keys", 2, 3},
-      {"program index 0 (the payer)", 133, 0},
-      {"program index out of range", 133, 3},
+      {"versioned prefix", 0, 0x80},           {"no signer", 0, 0},
+      {"read-only fee payer", 1, 1},           {"header beyond keys", 2, 3},
+      {"program index 0 (the payer)", 133, 0}, {"program index out of range", 133, 3},
       {"account index out of range", 136, 7},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,10 @@
-#include "chain/Mnemonic.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "ChainTestSupport.h"
 #include "chain/Bip39WordList.h"
+#include "chain/Mnemonic.h"
 #include "chain/Sha256.h"
 
 namespace vantry::chain {
@@ -29,20 +28,26 @@ TEST(Mnemonic, MatchesBip39Vectors) {
   const Case cases[] = {
       {"00000000000000000000000000000000",
        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
-       "c55257c360c07c72029aebc1b53c05ed0362ada38ead3e3e9efa3708e53495531f09a6987599d18264c1e1c92f2cf141630c7a3c4ab7c81b2f001698e7463b04"},
+       "c55257c360c07c72029aebc1b53c05ed0362ada38ead3e3e9efa3708e53495531f09a6987599d18264c1e1c92f2cf141630c7a3c4ab7c81"
+       "b2f001698e7463b04"},
       {"7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f",
        "legal winner thank year wave sausage worth useful legal winner thank yellow",
-       "2e8905819b8723fe2c1d161860e5ee1830318dbf49a83bd451cfb8440c28bd6fa457fe1296106559a3c80937a1c1069be3a3a5bd381ee6260e8d9739fce1f607"},
+       "2e8905819b8723fe2c1d161860e5ee1830318dbf49a83bd451cfb8440c28bd6fa457fe1296106559a3c80937a1c1069be3a3a5bd381ee62"
+       "60e8d9739fce1f607"},
       {"ffffffffffffffffffffffffffffffff", "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong",
-       "ac27495480225222079d7be181583751e86f571027b0497b5b5d11218e0a8a13332572917f0f8e5a589620c6f15b11c61dee327651a14c34e18231052e48c069"},
+       "ac27495480225222079d7be181583751e86f571027b0497b5b5d11218e0a8a13332572917f0f8e5a589620c6f15b11c61dee327651a14c3"
+       "4e18231052e48c069"},
       {"000000000000000000000000000000000000000000000000",
-       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+       "abandon "
        "abandon abandon abandon agent",
-       "035895f2f481b1b0f01fcf8c289c794660b289981a78f8106447707fdd9666ca06da5a9a565181599b79f53b844d8a71dd9f439c52a3d7b3e8a79c906ac845fa"},
+       "035895f2f481b1b0f01fcf8c289c794660b289981a78f8106447707fdd9666ca06da5a9a565181599b79f53b844d8a71dd9f439c52a3d7b"
+       "3e8a79c906ac845fa"},
       {"f585c11aec520db57dd353c69554b21a89b20fb0650966fa0a9d6f74fd989d8f",
        "void come effort suffer camp survey warrior heavy shoot primary clutch crush open amazing screen patrol group "
        "space point ten exist slush involve unfold",
-       "01f5bced59dec48e362f2c45b5de68b9fd6c92c6634f44d6d40aab69056506f0e35524a518034ddc1192e1dacd32c1ed3eaa3c3b131c88ed8e7e54c49a5d0998"},
+       "01f5bced59dec48e362f2c45b5de68b9fd6c92c6634f44d6d40aab69056506f0e35524a518034ddc1192e1dacd32c1ed3eaa3c3b131c88e"
+       "d8e7e54c49a5d0998"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phrase);
@@ -54,7 +59,8 @@ TEST(Mnemonic, MatchesBip39Vectors) {
     EXPECT_EQ(SeedHex(*parsed, "TREZOR"), c.seed);
   }
   EXPECT_EQ(SeedHex(*Mnemonic::Parse(cases[0].phrase), ""),
-            "5eb00bbddcf069084889a8ab9155568165f5c453ccb85e70811aaed6f6da5fc19a5ac40b389cd370d086206dec8aa6c43daea6690f20ad3d8d48b2d2ce9e38e4");
+            "5eb00bbddcf069084889a8ab9155568165f5c453ccb85e70811aaed6f6da5fc19a5ac40b389cd370d086206dec8aa6c43daea6690f"
+            "20ad3d8d48b2d2ce9e38e4");
 }
 
 TEST(Mnemonic, WordListIsTheStandardOne) {
@@ -67,23 +73,26 @@ TEST(Mnemonic, WordListIsTheStandardOne) {
 TEST(Mnemonic, ParseRefusesWrongCountsWordsAndChecksums) {
   const char* bad[] = {
       "",
-      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",          // 11
-      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",  // 13
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",  // 11
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+      "about",                                                                                            // 13
       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon",  // checksum
       "about abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon",    // order
       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abou",     // unknown
       "Abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",    // case
   };
   for (const char* phrase : bad) EXPECT_FALSE(Mnemonic::Parse(phrase).Ok()) << phrase;
-  auto unknown = Mnemonic::Parse("abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                                 "abandon secretword");
+  auto unknown = Mnemonic::Parse(
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+      "abandon secretword");
   ASSERT_FALSE(unknown.Ok());
   EXPECT_EQ(unknown.Error().find("secretword"), std::string::npos) << "reasons never quote the phrase";
 }
 
 TEST(Mnemonic, ParseNormalisesWhitespace) {
-  auto parsed = Mnemonic::Parse("  abandon\tabandon abandon  abandon abandon abandon abandon abandon abandon abandon "
-                                "abandon\nabout \n");
+  auto parsed = Mnemonic::Parse(
+      "  abandon\tabandon abandon  abandon abandon abandon abandon abandon abandon abandon "
+      "abandon\nabout \n");
   ASSERT_TRUE(parsed.Ok()) << parsed.Error();
   EXPECT_EQ(parsed->Phrase(),
             "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");

@@ -1,8 +1,7 @@
-#include "chain/NaclBox.h"
-
 #include <gtest/gtest.h>
 
 #include "chain/Base58.h"
+#include "chain/NaclBox.h"
 
 namespace vantry::chain {
 namespace {

@@ -1,10 +1,9 @@
-#include "chain/OnCurve.h"
-
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include "ChainTestSupport.h"
 #include "chain/Keypair.h"
+#include "chain/OnCurve.h"
 #include "chain/Sha256.h"
 
 namespace vantry::chain {

@@ -1,8 +1,5 @@
-#include "chain/PhantomWallet.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,10 +9,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "../support/DevNodeProcess.h"
 #include "chain/Base58.h"
+#include "chain/PhantomWallet.h"
 #include "chain/SystemProgram.h"
 #include "core/AtomicFile.h"
 #include "core/DeepLinkChannel.h"
@@ -49,7 +48,8 @@ X25519Keypair Filled(std::uint8_t fill) {
 }
 
 // The deep-link box test vector: dapp secret 32×0x01, wallet secret 32×0x02, nonce 24×0x03.
-constexpr const char* KnownPlaintext = R"({"public_key":"BSFtCudCd4pR4LSFqWPjbtXPKSNVbGkc35gRNdnqjMCU","session":"abc"})";
+constexpr const char* KnownPlaintext =
+    R"({"public_key":"BSFtCudCd4pR4LSFqWPjbtXPKSNVbGkc35gRNdnqjMCU","session":"abc"})";
 constexpr const char* KnownData =
     "perE9bwKndzuPdkGqADEfaeVX4eTtEzjRrrHheCu6peL99tL3V2SyjX65Tr8ffKhf23A4y6ZNdv3RxLMFVtmFKQSGSvimzDtxKWK9j9dzzecmiC3pV"
     "LuHcVdrgafT2Q";
@@ -195,8 +195,10 @@ TEST_F(PhantomWalletProtocolTest, RefusesConnectAnswersItCannotTrust) {
       {"garbage data", ConnectRedirect(KnownWalletKey, KnownNonce, "3yZe7d"), "does not decrypt"},
       {"data not base58", ConnectRedirect(KnownWalletKey, KnownNonce, "0OIl"), "not base58"},
       {"low-order wallet key", ConnectRedirect("11111111111111111111111111111111", KnownNonce, KnownData), "low-order"},
-      {"no data", "vantry://onPhantomConnected?phantom_encryption_public_key=" + std::string(KnownWalletKey) +
-                      "&nonce=" + KnownNonce, "no nonce or data"},
+      {"no data",
+       "vantry://onPhantomConnected?phantom_encryption_public_key=" + std::string(KnownWalletKey) +
+           "&nonce=" + KnownNonce,
+       "no nonce or data"},
       {"no wallet key", "vantry://onPhantomConnected?nonce=" + std::string(KnownNonce) + "&data=" + KnownData,
        "no phantom_encryption_public_key"},
       {"repeated field", ConnectRedirect(KnownWalletKey, KnownNonce, KnownData) + "&data=" + otherWallet,
@@ -321,7 +323,9 @@ TEST_F(PhantomWalletProtocolTest, RefusesSignedTransactionsThatAreNotTheOneAsked
        },
        "does not verify"},
       {"left unsigned",
-       [&](Transaction& t) { return SignRedirect(t.Serialize(Transaction::SignaturePolicy::AllowMissing).Value(), walletKey); },
+       [&](Transaction& t) {
+         return SignRedirect(t.Serialize(Transaction::SignaturePolicy::AllowMissing).Value(), walletKey);
+       },
        "lacks the signature"},
       {"sealed under another key",
        [&](Transaction& t) {
@@ -332,7 +336,9 @@ TEST_F(PhantomWalletProtocolTest, RefusesSignedTransactionsThatAreNotTheOneAsked
       {"not a transaction", [&](Transaction&) { return SignRedirect(core::ToBytes("garbage"), walletKey); },
        "cannot be read"},
       {"the wallet's refusal",
-       [&](Transaction&) { return std::string("vantry://onPhantomSigned?errorCode=-32003&errorMessage=Transaction+rejected"); },
+       [&](Transaction&) {
+         return std::string("vantry://onPhantomSigned?errorCode=-32003&errorMessage=Transaction+rejected");
+       },
        "The wallet app refused: Transaction rejected (error -32003)"},
   };
   for (const auto& c : cases) {
@@ -466,7 +472,8 @@ class PhantomWalletStandInTest : public ::testing::TestWithParam<Delivery> {
 
   // The wallet key the stand-in made (a Solana key file: 64 numbers).
   PublicKey StandInAccount() const {
-    auto bytes = nlohmann::json::parse(core::ReadWholeFile(keypairFile).value_or("[]")).get<std::vector<std::uint8_t>>();
+    auto bytes =
+        nlohmann::json::parse(core::ReadWholeFile(keypairFile).value_or("[]")).get<std::vector<std::uint8_t>>();
     return Keypair::FromSecretKey(bytes).Value().PublicKey();
   }
 
@@ -507,7 +514,8 @@ TEST_P(PhantomWalletStandInTest, LogsInAndSignsATransferTheNodeAccepts) {
   auto blockhash = Run(rpc->GetLatestBlockhash());
   ASSERT_TRUE(blockhash.Ok()) << blockhash.reason;
   const PublicKey receiver = Keypair::Generate().PublicKey();
-  const std::vector<TransactionInstruction> transfer = {SystemProgram::Transfer(account, receiver, Lamports(100'000'000))};
+  const std::vector<TransactionInstruction> transfer = {
+      SystemProgram::Transfer(account, receiver, Lamports(100'000'000))};
   const Transaction asked = Transaction::Create(account, transfer, blockhash.result->value.blockhash).Value();
 
   auto signature = Run(wallet->SignAndSendTransaction(asked));
@@ -553,8 +561,8 @@ TEST_P(PhantomWalletStandInTest, RefusesAnAnswerMeantForAnotherSession) {
 std::string DeliveryName(const ::testing::TestParamInfo<Delivery>& delivery) {
   return delivery.param == Delivery::Socket ? "Socket" : "SchemeHandler";
 }
-INSTANTIATE_TEST_SUITE_P(Delivery, PhantomWalletStandInTest, ::testing::Values(Delivery::Socket, Delivery::SchemeHandler),
-                         DeliveryName);
+INSTANTIATE_TEST_SUITE_P(Delivery, PhantomWalletStandInTest,
+                         ::testing::Values(Delivery::Socket, Delivery::SchemeHandler), DeliveryName);
 
 // Browse needs no session; the stand-in reads the page back out of the link.
 TEST(PhantomWalletBrowseTest, OpensThePageInTheWalletsBrowser) {
@@ -564,8 +572,9 @@ TEST(PhantomWalletBrowseTest, OpensThePageInTheWalletsBrowser) {
   const std::string page = "https://jup.ag/swap/SOL-VNTY?inAmount=1&a=b c#top";
   ASSERT_TRUE(wallet.OpenInWalletBrowser(page));
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], "https://phantom.app/ul/browse/https%3A%2F%2Fjup.ag%2Fswap%2FSOL-VNTY%3FinAmount%3D1%26a%3Db%20c%23top"
-                       "?ref=https%3A%2F%2Fvantry.game");
+  EXPECT_EQ(opened[0],
+            "https://phantom.app/ul/browse/https%3A%2F%2Fjup.ag%2Fswap%2FSOL-VNTY%3FinAmount%3D1%26a%3Db%20c%23top"
+            "?ref=https%3A%2F%2Fvantry.game");
 
   const fs::path out = fs::temp_directory_path() / ("vantry-browse-" + std::to_string(::getpid()) + ".json");
   const pid_t pid = Spawn({(Repo / "devnode" / "wallet-app").string(), opened[0]}, Environment(), out);

@@ -1,9 +1,8 @@
-#include "chain/ProgramAddress.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "chain/ProgramAddress.h"
 #include "chain/ProgramIds.h"
 
 namespace vantry::chain {

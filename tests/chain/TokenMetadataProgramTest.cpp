@@ -1,8 +1,7 @@
-#include "chain/TokenMetadataProgram.h"
-
 #include <gtest/gtest.h>
 
 #include "chain/KnownAddresses.h"
+#include "chain/TokenMetadataProgram.h"
 
 namespace vantry::chain {
 namespace {
@@ -17,7 +16,7 @@ TEST(TokenMetadataProgram, BurnNftListsSixAccountsWithOnlyTheOwnerSigning) {
 
   EXPECT_EQ(burn.programId.ToBase58(), "metaqbxxUerdq28cj1RbAWkYQm3ybzjb6a8bt518x1s");
   EXPECT_EQ(burn.data, core::Bytes{0x1d});
-  const PublicKey expected[] = {MetadataAddress(mint)->address, owner, mint, tokenAccount,
+  const PublicKey expected[] = {MetadataAddress(mint)->address,      owner,          mint, tokenAccount,
                                 MasterEditionAddress(mint)->address, programs::Token};
   ASSERT_EQ(burn.accounts.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {

@@ -1,8 +1,7 @@
-#include "chain/TokenMetadata.h"
-
 #include <gtest/gtest.h>
 
 #include "chain/Base64.h"
+#include "chain/TokenMetadata.h"
 
 namespace vantry::chain {
 namespace {

@@ -1,9 +1,8 @@
-#include "chain/Transaction.h"
-
 #include <gtest/gtest.h>
 
 #include "ChainTestSupport.h"
 #include "Web3Reference.h"
+#include "chain/Transaction.h"
 
 namespace vantry::chain {
 namespace {

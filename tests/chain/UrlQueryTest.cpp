@@ -1,6 +1,6 @@
-#include "chain/UrlQuery.h"
-
 #include <gtest/gtest.h>
+
+#include "chain/UrlQuery.h"
 
 namespace vantry::chain {
 namespace {

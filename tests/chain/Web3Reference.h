@@ -62,10 +62,11 @@ inline std::vector<TransactionInstruction> OrderInstructions() {
   const PublicKey payer = SeedKeypair(1).PublicKey();
   const PublicKey signer2 = SeedKeypair(2).PublicKey();
   return {
-      TransactionInstruction{programs::Highscore,
-                             {AccountMeta::ReadOnly(k[1]), AccountMeta::Writable(k[2]), AccountMeta::ReadOnly(signer2, true),
-                              AccountMeta::ReadOnly(k[3]), AccountMeta::Writable(k[4]), AccountMeta::ReadOnly(payer)},
-                             {1, 2, 3}},
+      TransactionInstruction{
+          programs::Highscore,
+          {AccountMeta::ReadOnly(k[1]), AccountMeta::Writable(k[2]), AccountMeta::ReadOnly(signer2, true),
+           AccountMeta::ReadOnly(k[3]), AccountMeta::Writable(k[4]), AccountMeta::ReadOnly(payer)},
+          {1, 2, 3}},
       TransactionInstruction{k[0],
                              {AccountMeta::ReadOnly(k[5]), AccountMeta::Writable(k[1]), AccountMeta::ReadOnly(k[6]),
                               AccountMeta::ReadOnly(k[7]), AccountMeta::ReadOnly(k[8]), AccountMeta::ReadOnly(k[9]),

@@ -2,8 +2,6 @@
 // exit 0 with the documented fields, or non-zero with {"error": ...} alone.
 
 #include <gtest/gtest.h>
-
-#include "../support/DevNodeProcess.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "../support/DevNodeProcess.h"
 
 extern char** environ;
 
@@ -46,7 +46,8 @@ CliRun RunCli(const std::vector<std::string>& args) {
   ::close(pipeFds[1]);
   CliRun run;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    run.out.append(buffer, static_cast<std::size_t>(n));
   ::close(pipeFds[0]);
   int status = 0;
   if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
@@ -88,8 +89,9 @@ class VantryCliTest : public ::testing::Test {
 
 TEST_F(VantryCliTest, EachSubcommandPrintsItsFields) {
   const std::string key = keyFile.string();
-  const std::vector<std::string> transfer = {"--to", "2KW2XRd9kwqet15Aha2oK3tYvd3nWbTFH1MBiRAv1BE1", "--lamports",
-                                             "100000000", "--blockhash", "5TeWSsjg2gbxCyWVniXeCmwM7UtHTCK7svzJr5xYJzHf"};
+  const std::vector<std::string> transfer = {"--to",        "2KW2XRd9kwqet15Aha2oK3tYvd3nWbTFH1MBiRAv1BE1",
+                                             "--lamports",  "100000000",
+                                             "--blockhash", "5TeWSsjg2gbxCyWVniXeCmwM7UtHTCK7svzJr5xYJzHf"};
   auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -102,22 +104,36 @@ TEST_F(VantryCliTest, EachSubcommandPrintsItsFields) {
   };
   const Case cases[] = {
       {{"pda", "--program", "F3qQ9mJep9hwCkJRtRSUcxov5etdRvQU9NBFpPjh4LKo", "--seed-text", "score", "--seed-key", Mint},
-       {"address", "bump"}, "address", "8bsCtqSJC6BsLaTxB5moEbThx2SVnhmNm8vEYAFK4HLQ"},
+       {"address", "bump"},
+       "address",
+       "8bsCtqSJC6BsLaTxB5moEbThx2SVnhmNm8vEYAFK4HLQ"},
       {{"pda", "--program", "metaqbxxUerdq28cj1RbAWkYQm3ybzjb6a8bt518x1s", "--seed-hex", ""},
-       {"address", "bump"}, "", ""},
+       {"address", "bump"},
+       "",
+       ""},
       {{"metadata-address", Mint}, {"address", "bump"}, "address", "6dM4TqWyWJsbx7obrdLcviBkTafD5E8av61zfU6jq57X"},
-      {{"master-edition-address", Mint}, {"address", "bump"}, "address", "7r1W5yu5i7ev1wPNGsNuRLcdKW1sCy2x4rwyQkdi9ew2"},
+      {{"master-edition-address", Mint},
+       {"address", "bump"},
+       "address",
+       "7r1W5yu5i7ev1wPNGsNuRLcdKW1sCy2x4rwyQkdi9ew2"},
       {{"highscore-address", Mint}, {"address", "bump"}, "address", "8bsCtqSJC6BsLaTxB5moEbThx2SVnhmNm8vEYAFK4HLQ"},
       {{"farmer-address", Mint}, {"address", "bump"}, "address", "Fu7gUXk1BWDPs7ngpskPh34r9DYiG2ixM8aj1rDBU1NA"},
       {{"farm-authority-address"}, {"address", "bump"}, "address", "DSMZf25FgCYHrTktDY3ps7HVmpoScfnBydxzdhEovS3x"},
       {{"derive", "--mnemonic", Abandon}, {"publicKey"}, "publicKey", "HAgk14JpMQLgt6rVgv7cBQFJWFto5Dqxi472uT3DKpqk"},
       // Both equal what @solana/web3.js gives for the same transfer (see the chain tests).
-      {with({"transfer", "--secret-key-file", key}, transfer), {"transaction"}, "transaction",
-       "Aa3fCRIAQ0WTSXaYNchHIBK2zpIcTxoJxa1N1YLX5/7yqgQ1WHyCLyL1f5V5SY1yJ5eqgP/GANimGZUAgHFmOQkBAAED6kpsY+KcUgq+9VB7Ey7F+"
-       "ZVHdq6+vnuSQh7qaRRG0iwTmPYsbRpFfFG6aktfPb0vafypMhYhjciZfkFr0X2TygAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQkJCQk"
+      {with({"transfer", "--secret-key-file", key}, transfer),
+       {"transaction"},
+       "transaction",
+       "Aa3fCRIAQ0WTSXaYNchHIBK2zpIcTxoJxa1N1YLX5/7yqgQ1WHyCLyL1f5V5SY1yJ5eqgP/"
+       "GANimGZUAgHFmOQkBAAED6kpsY+KcUgq+9VB7Ey7F+"
+       "ZVHdq6+"
+       "vnuSQh7qaRRG0iwTmPYsbRpFfFG6aktfPb0vafypMhYhjciZfkFr0X2TygAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQkJCQk"
        "JCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkIBAgIAAQwCAAAAAOH1BQAAAAA="},
-      {with({"message", "--from", "GmaDrppBC7P5ARKV8g3djiwP89vz1jLK23V2GBjuAEGB"}, transfer), {"message"}, "message",
-       "AQABA+pKbGPinFIKvvVQexMuxfmVR3auvr57kkIe6mkURtIsE5j2LG0aRXxRumpLXz29L2n8qTIWIY3ImX5Ba9F9k8oAAAAAAAAAAAAAAAAAAAAA"
+      {with({"message", "--from", "GmaDrppBC7P5ARKV8g3djiwP89vz1jLK23V2GBjuAEGB"}, transfer),
+       {"message"},
+       "message",
+       "AQABA+"
+       "pKbGPinFIKvvVQexMuxfmVR3auvr57kkIe6mkURtIsE5j2LG0aRXxRumpLXz29L2n8qTIWIY3ImX5Ba9F9k8oAAAAAAAAAAAAAAAAAAAAA"
        "AAAAAAAAAAAAAAAAAAAAAEJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCQkJCAQICAAEMAgAAAADh9QUAAAAA"},
   };
   for (const Case& c : cases) {
@@ -137,15 +153,18 @@ TEST_F(VantryCliTest, BoxSealAndOpenAreEachOthersInverse) {
   const std::string dapp = "0101010101010101010101010101010101010101010101010101010101010101";
   const std::string wallet = "0202020202020202020202020202020202020202020202020202020202020202";
   const std::string nonce = "GvdqXEAMbSARrubpNP44Vqz4kr6GAxA6";
-  const CliRun sealed = RunCli({"box-seal", "--secret", wallet, "--peer-public", "C6cUahgsea11j7dTmSFiNydnaPG9kg7yPFagXqerHGnC",
-                             "--nonce", nonce, "--plaintext", plaintext});
+  const CliRun sealed =
+      RunCli({"box-seal", "--secret", wallet, "--peer-public", "C6cUahgsea11j7dTmSFiNydnaPG9kg7yPFagXqerHGnC",
+              "--nonce", nonce, "--plaintext", plaintext});
   ASSERT_EQ(sealed.exitCode, 0) << sealed.out;
   const nlohmann::json data = Output(sealed);
-  EXPECT_EQ(data.value("data", ""),
-            "perE9bwKndzuPdkGqADEfaeVX4eTtEzjRrrHheCu6peL99tL3V2SyjX65Tr8ffKhf23A4y6ZNdv3RxLMFVtmFKQSGSvimzDtxKWK9j9dzzecm"
-            "iC3pVLuHcVdrgafT2Q");
-  const CliRun opened = RunCli({"box-open", "--secret", dapp, "--peer-public", "EuHtd9yCn95edmJqLKFeyXeoPw9nPzp1HTwdJEWEw9YL",
-                             "--nonce", nonce, "--data", data.value("data", "")});
+  EXPECT_EQ(
+      data.value("data", ""),
+      "perE9bwKndzuPdkGqADEfaeVX4eTtEzjRrrHheCu6peL99tL3V2SyjX65Tr8ffKhf23A4y6ZNdv3RxLMFVtmFKQSGSvimzDtxKWK9j9dzzecm"
+      "iC3pVLuHcVdrgafT2Q");
+  const CliRun opened =
+      RunCli({"box-open", "--secret", dapp, "--peer-public", "EuHtd9yCn95edmJqLKFeyXeoPw9nPzp1HTwdJEWEw9YL", "--nonce",
+              nonce, "--data", data.value("data", "")});
   ASSERT_EQ(opened.exitCode, 0) << opened.out;
   EXPECT_EQ(Keys(Output(opened)), std::set<std::string>{"plaintext"});
   EXPECT_EQ(Output(opened).value("plaintext", ""), plaintext);
@@ -170,7 +189,8 @@ TEST_F(VantryCliTest, BadInputGivesOnlyAnErrorAndNonZeroExit) {
       {"transfer", "--secret-key-file", keyFile.string(), "--to", Mint, "--lamports", "18446744073709551616",
        "--blockhash", Mint},
       {"message", "--to", Mint, "--lamports", "1", "--blockhash", Mint},
-      {"box-open", "--secret", "00", "--peer-public", Mint, "--nonce", "GvdqXEAMbSARrubpNP44Vqz4kr6GAxA6", "--data", "1"},
+      {"box-open", "--secret", "00", "--peer-public", Mint, "--nonce", "GvdqXEAMbSARrubpNP44Vqz4kr6GAxA6", "--data",
+       "1"},
       {"box-open", "--secret", std::string(64, '1'), "--peer-public", "C6cUahgsea11j7dTmSFiNydnaPG9kg7yPFagXqerHGnC",
        "--nonce", "GvdqXEAMbSARrubpNP44Vqz4kr6GAxA6", "--data", "perE9bwKndzuPdkGqADEfaeVX4eTtEzjRrrHheCu6peL"},
   };
@@ -185,8 +205,8 @@ TEST_F(VantryCliTest, BadInputGivesOnlyAnErrorAndNonZeroExit) {
 
 TEST_F(VantryCliTest, NeverPrintsSecretKeyMaterial) {
   std::ofstream(keyFile) << "[1,2,3,\"secret-looking-content\"]";
-  const CliRun run = RunCli({"transfer", "--secret-key-file", keyFile.string(), "--to", Mint, "--lamports", "1",
-                          "--blockhash", Mint});
+  const CliRun run =
+      RunCli({"transfer", "--secret-key-file", keyFile.string(), "--to", Mint, "--lamports", "1", "--blockhash", Mint});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_EQ(run.out.find("secret-looking-content"), std::string::npos) << run.out;
   const CliRun derive = RunCli({"derive", "--mnemonic", Abandon});
@@ -227,10 +247,11 @@ TEST(VantryCliNftTest, LoadNftsRunsTheGameLoadingColdThenFromTheCache) {
 }
 
 TEST(VantryCliNftTest, MetadataDecodeAndLoadNftsRefuseBadInput) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"metadata-decode", "--base64", "AAAA"},
-                                               {"metadata-decode", "--base64", "@@"},
-                                               {"load-nfts", "--rpc", "http://127.0.0.1:1", "--owner", Mint, "--cache", "/tmp/x"},
-                                               {"load-nfts", "--rpc", "http://127.0.0.1:1", "--owner", "nope", "--cache", "/tmp/x", "--warm"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"metadata-decode", "--base64", "AAAA"},
+        {"metadata-decode", "--base64", "@@"},
+        {"load-nfts", "--rpc", "http://127.0.0.1:1", "--owner", Mint, "--cache", "/tmp/x"},
+        {"load-nfts", "--rpc", "http://127.0.0.1:1", "--owner", "nope", "--cache", "/tmp/x", "--warm"}}) {
     auto run = RunCli(args);
     EXPECT_NE(run.exitCode, 0) << args[0];
     EXPECT_EQ(Keys(Output(run)), std::set<std::string>{"error"}) << run.out;

@@ -59,9 +59,7 @@ TEST_F(TaskTest, RunsEagerlyUpToItsFirstSuspension) {
 TEST_F(TaskTest, AwaitingChainsResults) {
   Gate gate;
   int seen = 0;
-  auto outer = [](Gate& g, int& out) -> Task<void> {
-    out = co_await Twice(g) + co_await Immediate(1);
-  }(gate, seen);
+  auto outer = [](Gate& g, int& out) -> Task<void> { out = co_await Twice(g) + co_await Immediate(1); }(gate, seen);
   gate.Open(20);
   EXPECT_TRUE(outer.IsDone());
   EXPECT_EQ(seen, 41);

@@ -2,12 +2,12 @@
 // shake, audio sources, float tweens and routine handles.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
 #include "engine/Animator.h"
 #include "engine/Application.h"
 #include "engine/AudioBackend.h"
 #include "engine/AudioSource.h"
 #include "engine/CameraShake.h"
+#include "engine/Engine.h"
 #include "engine/ParticleEmitter.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
@@ -135,8 +135,10 @@ TEST_F(EffectsTest, FloatTweensLeaveEarlierTweensRunningAndRoutineHandlesTellWhe
   Component& anchor = o.AddComponent<Component>();
   float a = 0, b = 0;
   int done = 0;
-  Tweens::Float(anchor, 0, 1, 0.2f, [&](float v) { a = v; }, [&] { ++done; });
-  Tweens::Float(anchor, 10, 20, 0.4f, [&](float v) { b = v; }, [&] { ++done; });
+  Tweens::Float(
+      anchor, 0, 1, 0.2f, [&](float v) { a = v; }, [&] { ++done; });
+  Tweens::Float(
+      anchor, 10, 20, 0.4f, [&](float v) { b = v; }, [&] { ++done; });
   Frame();
   EXPECT_FLOAT_EQ(a, 0.5f);
   EXPECT_FLOAT_EQ(b, 12.5f);

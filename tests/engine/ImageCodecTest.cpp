@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
 #include <gif_lib.h>
-
+#include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
 #include <cstring>

@@ -47,7 +47,8 @@ class GameModeTest : public testing::GameTestScene {
     prefs = std::filesystem::temp_directory_path() / ("vantry-gamemode-" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(prefs);
     engine::PreferenceStore::Main().Open(prefs);
-    router->AddHandler(Handler<ScoreChangedMessage>::From([this](const ScoreChangedMessage& m) { scores.push_back(m.NewScore); }));
+    router->AddHandler(
+        Handler<ScoreChangedMessage>::From([this](const ScoreChangedMessage& m) { scores.push_back(m.NewScore); }));
   }
   void TearDown() override {
     GameTestScene::TearDown();
@@ -113,7 +114,9 @@ class GameModeTest : public testing::GameTestScene {
     scene.EndBatch();
     Frame();
   }
-  std::string Current() const { return screens->currentScreen && screens->currentScreen->ActiveSelf() ? screens->currentScreen->Name() : ""; }
+  std::string Current() const {
+    return screens->currentScreen && screens->currentScreen->ActiveSelf() ? screens->currentScreen->Name() : "";
+  }
   void RunToRunning() {
     mode->StartWaiting();
     Frames(61);

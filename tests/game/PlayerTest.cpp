@@ -120,7 +120,7 @@ TEST_F(PlayerTest, FallRotationTestsTheLowerBoundFirstThenClampsToTheFlapTilt) {
     float flapTilt, lowest, speed, laterFlapRotation, expected;
   };
   // Each case: a flap with `flapTilt` and no speed, then one 0.1 s step with `laterFlapRotation` in force.
-  for (const Case& c : {Case{30, -90, 100, 40, 20},   // plain turn: 30 − 0.1 × 100
+  for (const Case& c : {Case{30, -90, 100, 40, 20},    // plain turn: 30 − 0.1 × 100
                         Case{30, -90, 1000, 40, -70},  // 30 − 100 = −70, above the lower bound
                         Case{30, -60, 1000, 40, -60},  // clamped at the lower bound
                         Case{30, -90, 0, 10, 10},      // above the flap tilt: clamped down to it

@@ -93,8 +93,8 @@ TEST_F(XpWidgetTest, TheLevelTableHolds) {
     const char* text;
   };
   for (const Case& c : {Case{0, "1", 0, 5, "0 / 5"}, Case{4, "1", 0, 5, "4 / 5"}, Case{5, "2", 5, 15, "0 / 10"},
-                        Case{14, "2", 5, 15, "9 / 10"}, Case{15, "3", 15, 35, "0 / 20"}, Case{35, "4", 35, 75, "0 / 40"},
-                        Case{155, "6", 155, 315, "0 / 160"}}) {
+                        Case{14, "2", 5, 15, "9 / 10"}, Case{15, "3", 15, 35, "0 / 20"},
+                        Case{35, "4", 35, 75, "0 / 40"}, Case{155, "6", 155, 315, "0 / 160"}}) {
     w.SetData(c.xp);
     EXPECT_EQ(w.LevelText->text, c.level) << c.xp;
     EXPECT_EQ(w.XPSlider->minValue, c.min) << c.xp;
@@ -206,10 +206,9 @@ TEST_F(AudioTest, TheTrailChangesColourOnlyWhenTheDirectionFlips) {
     float y;
     engine::Color expected;
   };
-  for (const Step& s : {Step{0, {0, 0, 1, 1}},     // level flight from the origin: not rising, no flip
-                        Step{1, {0, 1, 0, 1}},     // rising
-                        Step{2, {0, 1, 0, 1}},
-                        Step{2, {1, 0, 0, 1}},     // level counts as not rising
+  for (const Step& s : {Step{0, {0, 0, 1, 1}},  // level flight from the origin: not rising, no flip
+                        Step{1, {0, 1, 0, 1}},  // rising
+                        Step{2, {0, 1, 0, 1}}, Step{2, {1, 0, 0, 1}},  // level counts as not rising
                         Step{1, {1, 0, 0, 1}}}) {
     o.transform.localPosition = {0, s.y};
     Frame();

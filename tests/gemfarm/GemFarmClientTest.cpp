@@ -39,8 +39,11 @@ class GemFarmClientTest : public ::testing::Test {
 
   // Writes an account of the gem-farm program at `address` (empty data and no lamports delete it).
   static void PutAccount(const std::string& address, const core::Bytes& data, std::uint64_t lamports = 10000000) {
-    const json body{{"address", address}, {"lamports", lamports}, {"data", chain::Base64::Encode(data)},
-                    {"owner", ProgramAddress}, {"executable", false}};
+    const json body{{"address", address},
+                    {"lamports", lamports},
+                    {"data", chain::Base64::Encode(data)},
+                    {"owner", ProgramAddress},
+                    {"executable", false}};
     node->AdminCall("POST", "/admin/account", body.dump());
   }
   static std::string NewAddress() { return chain::Keypair::Generate().PublicKey().ToBase58(); }
@@ -207,8 +210,8 @@ TEST_F(GemFarmClientTest, SendsRefreshFarmerAsTheOnlyInstructionSignedByTheFeePa
     return payer.Sign(message);
   };
 
-  auto sent = runner.Await(client.SendRefreshFarmerAsync(accounts, bump, payer.PublicKey(), sign,
-                                                         GemFarmPDAHelper::FarmProgramm));
+  auto sent = runner.Await(
+      client.SendRefreshFarmerAsync(accounts, bump, payer.PublicKey(), sign, GemFarmPDAHelper::FarmProgramm));
   ASSERT_TRUE(sent) << sent.reason;
   EXPECT_EQ(askedFor, std::vector<chain::PublicKey>{payer.PublicKey()});
   const json request = json::parse(sent.rawRequest);
@@ -224,8 +227,7 @@ TEST_F(GemFarmClientTest, SendsRefreshFarmerAsTheOnlyInstructionSignedByTheFeePa
   EXPECT_EQ(message.FeePayer(), payer.PublicKey());
   ASSERT_EQ(message.instructions.size(), 1u);
   EXPECT_EQ(message.accountKeys[message.instructions[0].programIdIndex], GemFarmPDAHelper::FarmProgramm);
-  EXPECT_EQ(message.instructions[0].data,
-            (core::Bytes{0xFF, 0x75, 0x38, 0xD3, 0x83, 0x80, 0xC1, 0x13, bump}));
+  EXPECT_EQ(message.instructions[0].data, (core::Bytes{0xFF, 0x75, 0x38, 0xD3, 0x83, 0x80, 0xC1, 0x13, bump}));
   EXPECT_EQ(message.instructions[0].accountIndices.size(), 3u);
 
   ASSERT_TRUE(runner.RunUntil(
@@ -264,7 +266,8 @@ TEST_F(GemFarmClientTest, SendFailsWithTheReasonAndSendsNothingWhenBuildingOrSig
     ++calls;
     return payer.Sign(message);
   };
-  auto unset = runner.Await(client.SendRefreshFarmerAsync(accounts, 1, payer.PublicKey(), good, GemFarmPDAHelper::FarmProgramm));
+  auto unset =
+      runner.Await(client.SendRefreshFarmerAsync(accounts, 1, payer.PublicKey(), good, GemFarmPDAHelper::FarmProgramm));
   EXPECT_FALSE(unset);
   EXPECT_NE(unset.reason.find("Farmer"), std::string::npos) << unset.reason;
   EXPECT_EQ(calls, 0);
@@ -277,16 +280,20 @@ TEST_F(GemFarmClientTest, SendFailsWithTheReasonAndSendsNothingWhenBuildingOrSig
   };
   const chain::Keypair stranger = chain::Keypair::Generate();
   const std::vector<Case> cases{
-      {"refuses", [](core::ByteView, const chain::PublicKey&) -> core::Result<chain::Signature> { return core::Fail("user said no"); },
+      {"refuses",
+       [](core::ByteView, const chain::PublicKey&) -> core::Result<chain::Signature> {
+         return core::Fail("user said no");
+       },
        "user said no"},
-      {"wrong key", [&](core::ByteView m, const chain::PublicKey&) -> core::Result<chain::Signature> { return stranger.Sign(m); },
+      {"wrong key",
+       [&](core::ByteView m, const chain::PublicKey&) -> core::Result<chain::Signature> { return stranger.Sign(m); },
        "was refused"},
       {"none given", nullptr, "no signing callback"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto sent = runner.Await(client.SendRefreshFarmerAsync(accounts, 1, payer.PublicKey(), c.sign,
-                                                           GemFarmPDAHelper::FarmProgramm));
+    auto sent = runner.Await(
+        client.SendRefreshFarmerAsync(accounts, 1, payer.PublicKey(), c.sign, GemFarmPDAHelper::FarmProgramm));
     EXPECT_FALSE(sent);
     EXPECT_NE(sent.reason.find(c.reason), std::string::npos) << sent.reason;
     EXPECT_EQ(sent.rawRequest.find("sendTransaction"), std::string::npos) << "nothing was sent";

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/LoopbackHttpServer.h"
 #include "../support/SceneRunner.h"
+#include "../support/TestFolder.h"
 #include "chain/Base64.h"
 #include "chain/InGameWallet.h"
 #include "chain/Keystore.h"
@@ -72,7 +72,8 @@ class StakingServiceTest : public ::testing::Test {
 
   chain::PublicKey LogIn() {
     int funded = 0;
-    runner.router->AddHandler(Handler<SolBalanceChangedMessage>::From([&](const SolBalanceChangedMessage&) { ++funded; }));
+    runner.router->AddHandler(
+        Handler<SolBalanceChangedMessage>::From([&](const SolBalanceChangedMessage&) { ++funded; }));
     auto account = runner.Await(holder->Login(true));
     EXPECT_TRUE(account) << account.Error();
     EXPECT_TRUE(runner.RunUntil([&] { return funded > 0; }, 20)) << "the airdrop reaches finalized";
@@ -89,7 +90,8 @@ class StakingServiceTest : public ::testing::Test {
       const json request = json::parse(body, nullptr, false);
       if (request.is_discarded() || request.value("method", "") != "sendTransaction") continue;
       auto wire = chain::Base64::Decode(request["params"][0].get<std::string>());
-      auto transaction = wire ? chain::Transaction::Parse(*wire) : core::Result<chain::Transaction>(core::Fail("base64"));
+      auto transaction =
+          wire ? chain::Transaction::Parse(*wire) : core::Result<chain::Transaction>(core::Fail("base64"));
       EXPECT_TRUE(transaction) << transaction.Error();
       if (transaction) sent.push_back(transaction.Value());
     }
@@ -102,7 +104,8 @@ class StakingServiceTest : public ::testing::Test {
   }
   std::size_t Errors() const {
     std::size_t n = 0;
-    for (const auto& line : lines) n += line.second == core::LogLevel::Error || line.second == core::LogLevel::Exception;
+    for (const auto& line : lines)
+      n += line.second == core::LogLevel::Error || line.second == core::LogLevel::Exception;
     return n;
   }
 
@@ -130,7 +133,8 @@ TEST_F(StakingServiceTest, RefreshSendsOneNineByteRefreshFarmerSignedOnlyByTheFe
     // A new block hash, or the second refresh would be the very same transaction (a duplicate).
     if (round == 2) node.AdminCall("POST", "/admin/blockhash/expire");
     staking->RefreshFarm();
-    ASSERT_TRUE(runner.RunUntil([&] { return Count(Refreshed) == static_cast<std::size_t>(round); }, 20)) << "confirmed";
+    ASSERT_TRUE(runner.RunUntil([&] { return Count(Refreshed) == static_cast<std::size_t>(round); }, 20))
+        << "confirmed";
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), static_cast<std::size_t>(round));
     const chain::Transaction& transaction = sent.back();
@@ -141,7 +145,8 @@ TEST_F(StakingServiceTest, RefreshSendsOneNineByteRefreshFarmerSignedOnlyByTheFe
     ASSERT_EQ(message.instructions.size(), 1u);
     const chain::CompiledInstruction& refresh = message.instructions[0];
     EXPECT_EQ(message.accountKeys[refresh.programIdIndex], GemFarmPDAHelper::FarmProgramm);
-    EXPECT_EQ(refresh.data, (core::Bytes{0xFF, 0x75, 0x38, 0xD3, 0x83, 0x80, 0xC1, 0x13, bump})) << "same bump each time";
+    EXPECT_EQ(refresh.data, (core::Bytes{0xFF, 0x75, 0x38, 0xD3, 0x83, 0x80, 0xC1, 0x13, bump}))
+        << "same bump each time";
     ASSERT_EQ(refresh.accountIndices.size(), 3u);
     EXPECT_EQ(message.accountKeys[refresh.accountIndices[0]], GemFarmPDAHelper::Farm);
     EXPECT_EQ(message.accountKeys[refresh.accountIndices[1]], *farmer) << "same farmer address each time";

@@ -1,7 +1,7 @@
 // A submission signed in the deep-link wallet: the dev node's stand-in for the wallet app answers each link
 // the wallet opens and hands the redirect back over the deep-link channel, which the loop here polls.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,8 +36,14 @@ const fs::path Repo = fs::weakly_canonical(fs::path(__FILE__)).parent_path().par
 
 // Starts the stand-in on `url`; it delivers the redirect to `socket` and exits once the channel has taken it.
 pid_t StartStandIn(const fs::path& keypair, const fs::path& socket, const std::string& rpc, const std::string& url) {
-  std::vector<std::string> args = {(Repo / "devnode" / "wallet-app").string(), "--keypair", keypair.string(),
-                                   "--rpc", rpc, "--socket", socket.string(), url};
+  std::vector<std::string> args = {(Repo / "devnode" / "wallet-app").string(),
+                                   "--keypair",
+                                   keypair.string(),
+                                   "--rpc",
+                                   rpc,
+                                   "--socket",
+                                   socket.string(),
+                                   url};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -79,7 +85,8 @@ TEST(HighscoreDeepLinkTest, TheWalletAppSignsTheWriteAndTheScoreLands) {
       });
   runner.Start();
   int loaded = 0;
-  runner.router->AddHandler(Handler<NewHighscoreLoadedMessage>::From([&](const NewHighscoreLoadedMessage&) { ++loaded; }));
+  runner.router->AddHandler(
+      Handler<NewHighscoreLoadedMessage>::From([&](const NewHighscoreLoadedMessage&) { ++loaded; }));
   // Each frame also hands the channel's redirects to the inbox, as the game's loop does.
   auto pollingUntil = [&](const std::function<bool()>& done) {
     return [&, done] {
@@ -103,7 +110,8 @@ TEST(HighscoreDeepLinkTest, TheWalletAppSignsTheWriteAndTheScoreLands) {
   auto done = submission.Result();
   ASSERT_TRUE(done) << done.Error();
   EXPECT_EQ(runner.Count("Sending transaction using: PhantomWallet"), 1u) << ::testing::PrintToString(runner.notices);
-  ASSERT_TRUE(runner.RunUntil(pollingUntil([&] { return loaded == 1; }), 20)) << ::testing::PrintToString(runner.notices);
+  ASSERT_TRUE(runner.RunUntil(pollingUntil([&] { return loaded == 1; }), 20))
+      << ::testing::PrintToString(runner.notices);
   HighscoreEntry* entry = highscores.GetHighscoreForPubkey(nft->MetaplexData.mint);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->Highscore, 300u);

@@ -1,10 +1,9 @@
 // The highscore program's wire formats: the score address and its bump, the write instruction's bytes and
 // accounts (also as vantry-cli prints them), the account layout, and the entry keys.
 #include <gtest/gtest.h>
-
-#include <array>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -52,10 +51,8 @@ TEST(HighscoreProgram, WriteScoreDataIsTagScoreBumpAndCreateFlag) {
     const char* hex;
   };
   const Case cases[] = {
-      {300, 251, true, "022c010000fb01"},
-      {450, 251, false, "02c2010000fb00"},
-      {0, 0, false, "02000000000000"},
-      {4294967295u, 255, true, "02ffffffffff01"},
+      {300, 251, true, "022c010000fb01"},       {450, 251, false, "02c2010000fb00"},
+      {0, 0, false, "02000000000000"},          {4294967295u, 255, true, "02ffffffffff01"},
       {0x01020304, 7, false, "02040302010700"},
   };
   for (const Case& c : cases) {
@@ -127,10 +124,10 @@ TEST(HighscoreInstructionCommand, PrintsTheInstructionTheServiceSendsAndRefusesB
     EXPECT_NE(exitCode, 0) << bad;
     EXPECT_TRUE(refused.contains("error")) << bad;
   }
-  const auto badKey = nlohmann::json::parse(RunCli(
-      "highscore-instruction --mint nope --player " + Player.ToBase58() + " --fee-receiver " + Receiver.ToBase58() +
-          " --score 1 --create 1",
-      exitCode));
+  const auto badKey =
+      nlohmann::json::parse(RunCli("highscore-instruction --mint nope --player " + Player.ToBase58() +
+                                       " --fee-receiver " + Receiver.ToBase58() + " --score 1 --create 1",
+                                   exitCode));
   EXPECT_NE(exitCode, 0);
   EXPECT_EQ(badKey["error"], "--mint is not a base58 public key: nope");
 }
@@ -141,10 +138,10 @@ TEST(HighscoreAccount, ReadsTheFirstFourBytesLittleEndian) {
     std::optional<std::uint32_t> score;
   };
   const Case cases[] = {
-      {"LAEAAA==", 300},            // 2C 01 00 00
-      {"LAEAAAcJ", 300},            // 2C 01 00 00 07 09: the rest is ignored
-      {"/////w==", 4294967295u},    // FF FF FF FF
-      {"LAEA", std::nullopt},       // 3 bytes
+      {"LAEAAA==", 300},          // 2C 01 00 00
+      {"LAEAAAcJ", 300},          // 2C 01 00 00 07 09: the rest is ignored
+      {"/////w==", 4294967295u},  // FF FF FF FF
+      {"LAEA", std::nullopt},     // 3 bytes
       {"", std::nullopt},
   };
   for (const Case& c : cases) {

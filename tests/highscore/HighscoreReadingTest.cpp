@@ -47,14 +47,15 @@ class HighscoreReadingTest : public ::testing::Test {
     node.On("/", [this](const TestRequest& request) {
       std::lock_guard<std::mutex> lock(mutex);
       ++requests;
-      const bool program = request.body.find(HighscoreService::HighscoreProgramPublicKey.ToBase58()) != std::string::npos;
+      const bool program =
+          request.body.find(HighscoreService::HighscoreProgramPublicKey.ToBase58()) != std::string::npos;
       return program ? programAnswer : accountAnswer;
     });
     auto& holder = runner.scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
     nfts = &runner.scene.CreateObject("NftService").AddComponent<NftService>();
     service = &runner.scene.CreateObject("HighscoreService").AddComponent<HighscoreService>();
-    holder.InGameWallet = std::make_shared<chain::InGameWallet>(std::make_shared<chain::RpcClient>(node.Url("/")),
-                                                                chain::Cluster::Development, "/nonexistent/wallet.json");
+    holder.InGameWallet = std::make_shared<chain::InGameWallet>(
+        std::make_shared<chain::RpcClient>(node.Url("/")), chain::Cluster::Development, "/nonexistent/wallet.json");
     holder.BaseWallet = holder.InGameWallet.get();
     runner.Start();
     runner.router->AddHandler(Handler<NewHighscoreLoadedMessage>::From(
@@ -68,7 +69,9 @@ class HighscoreReadingTest : public ::testing::Test {
     std::lock_guard<std::mutex> lock(mutex);
     accountAnswer = std::move(account);
   }
-  static TestResponse Json(std::string body, int status = 200) { return TestResponse{status, std::move(body), "application/json"}; }
+  static TestResponse Json(std::string body, int status = 200) {
+    return TestResponse{status, std::move(body), "application/json"};
+  }
 
   // Raises the arrival of `nft` and steps frames until its read has completed.
   HighscoreEntry* Arrive(const std::shared_ptr<VantryNft>& nft) {
@@ -105,14 +108,18 @@ TEST_F(HighscoreReadingTest, OnlyDataTextsThatDecodeToFourBytesOrMoreGiveAScore)
   const std::vector<Case> cases = {
       {"four bytes", Json(AccountAnswer(Account(R"(["LAEAAA==","base64"])"))), {found}, 300},
       {"longer data", Json(AccountAnswer(Account(R"(["LAEAAAcJ","base64"])"))), {found}, 300},
-      {"largest score", Json(AccountAnswer(Account(R"(["/////w==","base64"])"))),
-       {"High score of your NFT is: 4294967295"}, 4294967295u},
+      {"largest score",
+       Json(AccountAnswer(Account(R"(["/////w==","base64"])"))),
+       {"High score of your NFT is: 4294967295"},
+       4294967295u},
       {"three bytes", Json(AccountAnswer(Account(R"(["LAEA","base64"])"))), {}, 0},
       {"not base64", Json(AccountAnswer(Account(R"(["LAE*AA==","base64"])"))), {}, 0},
       {"empty data", Json(AccountAnswer(Account(R"(["","base64"])"))), {}, 0},
       {"no account", Json(AccountAnswer("null")), {"No high score found yet."}, 0},
-      {"node error", Json(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32005,"message":"Node is behind"}})"),
-       {"No high score found yet."}, 0},
+      {"node error",
+       Json(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32005,"message":"Node is behind"}})"),
+       {"No high score found yet."},
+       0},
       {"HTTP failure", Json("busy", 503), {"No high score found yet."}, 0},
   };
   for (const Case& c : cases) {

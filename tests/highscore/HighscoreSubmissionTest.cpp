@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/SceneRunner.h"
+#include "../support/TestFolder.h"
 #include "chain/Base64.h"
 #include "chain/InGameWallet.h"
 #include "chain/Keypair.h"
@@ -40,11 +40,10 @@ class HighscoreSubmissionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = vantry::testing::FreshTestFolder("vantry-highscore");
-    logReceiver = core::Log::AddReceiver(
-        [this](const std::string& text, const std::string&, core::LogLevel level) {
-          logs.push_back(text);
-          if (level == core::LogLevel::Warning) warnings.push_back(text);
-        });
+    logReceiver = core::Log::AddReceiver([this](const std::string& text, const std::string&, core::LogLevel level) {
+      logs.push_back(text);
+      if (level == core::LogLevel::Warning) warnings.push_back(text);
+    });
   }
   void TearDown() override {
     core::Log::RemoveReceiver(logReceiver);
@@ -62,8 +61,8 @@ class HighscoreSubmissionTest : public ::testing::Test {
     transactions = &runner->scene.CreateObject("TransactionService", &services).AddComponent<TransactionService>();
     nfts = &runner->scene.CreateObject("NftService", &services).AddComponent<NftService>();
     highscores = &runner->scene.CreateObject("HighscoreService", &services).AddComponent<HighscoreService>();
-    holder->InGameWallet = std::make_shared<chain::InGameWallet>(rpc, cluster, dir / "wallet.json",
-                                                                 chain::KeystoreCost::Minimal());
+    holder->InGameWallet =
+        std::make_shared<chain::InGameWallet>(rpc, cluster, dir / "wallet.json", chain::KeystoreCost::Minimal());
     highscores->HighscoreSubmitFeePubkey = feeReceiver;
     runner->Start();
     runner->router->AddHandler(
@@ -200,8 +199,8 @@ TEST_F(HighscoreSubmissionTest, FirstWriteCreatesTheAccountWithRentAndTheSecondU
   runner->notices.clear();
   auto first = runner->Await(highscores->SafeHighScore(dummy, 300));
   ASSERT_TRUE(first) << first.Error();
-  EXPECT_TRUE(Logged("Pubkey: " + mint + " - SolAmount = " + std::to_string(before) + " needed for account: " +
-                     std::to_string(LamportsPerSignature * 100 + rent)));
+  EXPECT_TRUE(Logged("Pubkey: " + mint + " - SolAmount = " + std::to_string(before) +
+                     " needed for account: " + std::to_string(LamportsPerSignature * 100 + rent)));
   EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), 1u);
   ASSERT_FALSE(SignatureFromNotice().empty()) << ::testing::PrintToString(runner->notices);
   ASSERT_TRUE(runner->RunUntil([&] { return highscoresLoaded == 1; }, 10)) << "read again once confirmed";
@@ -224,8 +223,8 @@ TEST_F(HighscoreSubmissionTest, FirstWriteCreatesTheAccountWithRentAndTheSecondU
   logs.clear();
   auto second = runner->Await(highscores->SafeHighScore(dummy, 450));
   ASSERT_TRUE(second) << second.Error();
-  EXPECT_TRUE(Logged("Pubkey: " + mint + " - SolAmount = " + std::to_string(middle) + " needed for account: " +
-                     std::to_string(LamportsPerSignature * 100)));
+  EXPECT_TRUE(Logged("Pubkey: " + mint + " - SolAmount = " + std::to_string(middle) +
+                     " needed for account: " + std::to_string(LamportsPerSignature * 100)));
   ASSERT_TRUE(runner->RunUntil([&] { return entry->Highscore == 450; }, 10));
   ExpectLandedWrite(node, mint, "02c2010000" + core::ToHex(std::vector<std::uint8_t>{address.bump}) + "00");
   EXPECT_EQ(Balance(player), middle - LamportsPerSignature - ProgramFee) << "no rent the second time";
@@ -236,10 +235,10 @@ TEST_F(HighscoreSubmissionTest, FirstWriteCreatesTheAccountWithRentAndTheSecondU
 TEST_F(HighscoreSubmissionTest, EmptyWalletIsToppedUpOnceOrTheAttemptEndsWithoutSending) {
   struct Case {
     const char* name;
-    std::string fault;         // an admin fault rule, or empty
+    std::string fault;  // an admin fault rule, or empty
     bool emptyWallet;
-    std::string notice;        // expected notice, or empty
-    std::string logPrefix;     // expected log line start, or empty
+    std::string notice;     // expected notice, or empty
+    std::string logPrefix;  // expected log line start, or empty
     bool sent;
   };
   const std::string tooMuchRent =
@@ -306,8 +305,9 @@ TEST_F(HighscoreSubmissionTest, OnTheMainNetworkALowBalanceIsToldAndTheTransacti
 TEST_F(HighscoreSubmissionTest, ARefusedSendIsToldWithReasonAndRawAnswerAndNothingIsPolled) {
   DevNodeProcess node(FastNode());
   BuildAndLogIn(node);
-  node.AdminCall("POST", "/admin/fault",
-                 R"({"method":"sendTransaction","error":{"code":-32002,"message":"Transaction simulation failed: Blockhash not found","data":{"err":"BlockhashNotFound","logs":[]}}})");
+  node.AdminCall(
+      "POST", "/admin/fault",
+      R"({"method":"sendTransaction","error":{"code":-32002,"message":"Transaction simulation failed: Blockhash not found","data":{"err":"BlockhashNotFound","logs":[]}}})");
   SubmitForANewNft(300);
   ASSERT_EQ(NoticesStartingWith("There was an error: "), 1u) << ::testing::PrintToString(runner->notices);
   std::string error;

@@ -84,7 +84,7 @@ TEST_F(NftListViewTest, FiltersBySymbolAndNeedsAMint) {
     std::string filter, blackList, mint, symbol;
     bool listed;
   } cases[] = {
-      {"", "", "MintAAAAAAAA", "VNTY", true},     {"", "", "", "VNTY", false},
+      {"", "", "MintAAAAAAAA", "VNTY", true},      {"", "", "", "VNTY", false},
       {"GLIM", "", "MintAAAAAAAA", "GLIM", true},  {"GLIM", "", "MintAAAAAAAA", "VNTY", false},
       {"GLIM", "", "MintAAAAAAAA", "", false},     {"GLIM", "", "MintAAAAAAAA", "glim", false},
       {"", "GLIM", "MintAAAAAAAA", "GLIM", false}, {"", "GLIM", "MintAAAAAAAA", "VNTY", true},
@@ -96,8 +96,8 @@ TEST_F(NftListViewTest, FiltersBySymbolAndNeedsAMint) {
     list->BlackList = c.blackList;
     list->InstantiateListNftItem(Nft(c.mint, c.symbol));
     EXPECT_EQ(list->allNftItemViews.size(), c.listed ? 1u : 0u)
-        << "filter '" << c.filter << "' black list '" << c.blackList << "' symbol '" << c.symbol << "' mint '"
-        << c.mint << "'";
+        << "filter '" << c.filter << "' black list '" << c.blackList << "' symbol '" << c.symbol << "' mint '" << c.mint
+        << "'";
   }
 }
 

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/SceneRunner.h"
+#include "../support/TestFolder.h"
 #include "chain/InGameWallet.h"
 #include "core/AtomicFile.h"
 #include "core/HttpClient.h"
@@ -56,11 +56,16 @@ class NftServiceTest : public ::testing::Test {
                                                                  chain::KeystoreCost::Minimal());
     runner->Start();
     auto& r = *runner->router;
-    r.AddHandler(Handler<NftLoadingStartedMessage>::From([this](const NftLoadingStartedMessage&) { events.push_back("started"); }));
-    r.AddHandler(Handler<NftLoadingFinishedMessage>::From([this](const NftLoadingFinishedMessage&) { events.push_back("finished"); }));
-    r.AddHandler(Handler<NftArrivedMessage>::From([this](const NftArrivedMessage& m) { events.push_back("nft:" + m.NewNFt->MetaplexData.data.name); }));
-    r.AddHandler(Handler<TokenArrivedMessage>::From([this](const TokenArrivedMessage& m) { events.push_back("token:" + m.TokenAccountInfoDetails.mint); }));
-    r.AddHandler(Handler<NftSelectedMessage>::From([this](const NftSelectedMessage& m) { events.push_back("selected:" + m.NewNFt->MetaplexData.data.name); }));
+    r.AddHandler(Handler<NftLoadingStartedMessage>::From(
+        [this](const NftLoadingStartedMessage&) { events.push_back("started"); }));
+    r.AddHandler(Handler<NftLoadingFinishedMessage>::From(
+        [this](const NftLoadingFinishedMessage&) { events.push_back("finished"); }));
+    r.AddHandler(Handler<NftArrivedMessage>::From(
+        [this](const NftArrivedMessage& m) { events.push_back("nft:" + m.NewNFt->MetaplexData.data.name); }));
+    r.AddHandler(Handler<TokenArrivedMessage>::From(
+        [this](const TokenArrivedMessage& m) { events.push_back("token:" + m.TokenAccountInfoDetails.mint); }));
+    r.AddHandler(Handler<NftSelectedMessage>::From(
+        [this](const NftSelectedMessage& m) { events.push_back("selected:" + m.NewNFt->MetaplexData.data.name); }));
   }
   void Load(bool cached) {
     events.clear();
@@ -98,8 +103,7 @@ TEST_F(NftServiceTest, LoadsTheGiftedCollectionInTokenAccountOrderWithItsMessage
   EXPECT_EQ(nftCount, 12u);
   EXPECT_EQ(tokenCount, 2u);
   bool counted = false;
-  for (auto& n : runner->notices)
-    counted |= n.find(" token accounts loaded. Getting data now.") != std::string::npos;
+  for (auto& n : runner->notices) counted |= n.find(" token accounts loaded. Getting data now.") != std::string::npos;
   EXPECT_TRUE(counted);
   auto gif = Named("Glimmet #2");
   ASSERT_TRUE(gif && gif->MetaplexData.nftImage && gif->MetaplexData.nftImage->file);
@@ -112,7 +116,8 @@ TEST_F(NftServiceTest, LoadsTheGiftedCollectionInTokenAccountOrderWithItsMessage
   EXPECT_FALSE(broken->MetaplexData.data.json) << "yielded without document";
   EXPECT_FALSE(broken->MetaplexData.nftImage) << "and without image";
   bool ignoredNotice = false;
-  for (auto& n : runner->notices) ignoredNotice |= n.rfind("Added ", 0) == 0 && n.find(" to ignore list.") != std::string::npos;
+  for (auto& n : runner->notices)
+    ignoredNotice |= n.rfind("Added ", 0) == 0 && n.find(" to ignore list.") != std::string::npos;
   EXPECT_TRUE(ignoredNotice);
   EXPECT_TRUE(nfts->IsGlimmetNft(*Named("Glimmet #1")));
   EXPECT_FALSE(nfts->IsGlimmetNft(*Named("Ember Wing")));

@@ -26,13 +26,13 @@ std::string Png(int w, int h) {
 
 // The smallest GIF: 1x1 logical screen, a comment, one pixel.
 std::string TinyGif() {
-  static const unsigned char bytes[] = {
-      'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0,            // screen 2x1, global map of 2 colours
-      0, 0, 255, 255, 0, 0,                                            // blue, red
-      0x21, 0xFE, 5, 'h', 'e', 'l', 'l', 'o', 0,                       // comment "hello"
-      0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,                                 // image 2x1 at 0,0
-      2, 2, 0x44, 0x0A, 0,                                             // LZW: clear, 0, 1, end
-      0x3B};
+  static const unsigned char bytes[] = {'G',  'I',  'F',  '8',  '9', 'a', 2,   0,   1, 0,
+                                        0x80, 0,    0,                   // screen 2x1, global map of 2 colours
+                                        0,    0,    255,  255,  0,   0,  // blue, red
+                                        0x21, 0xFE, 5,    'h',  'e', 'l', 'l', 'o', 0,     // comment "hello"
+                                        0x2C, 0,    0,    0,    0,   2,   0,   1,   0, 0,  // image 2x1 at 0,0
+                                        2,    2,    0x44, 0x0A, 0,                         // LZW: clear, 0, 1, end
+                                        0x3B};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -46,7 +46,8 @@ class VantryFileLoaderTest : public ::testing::Test {
     server.On("/img?format=gif", [](const TestRequest&) { return TestResponse{200, TinyGif()}; });
     server.On("/LOUD.GIF", [](const TestRequest&) { return TestResponse{200, Png(4, 4)}; });
     server.On("/gone.png", [](const TestRequest&) { return TestResponse{404, "<html>404</html>"}; });
-    logId = core::Log::AddReceiver([this](const std::string& t, const std::string&, core::LogLevel) { logs.push_back(t); });
+    logId =
+        core::Log::AddReceiver([this](const std::string& t, const std::string&, core::LogLevel) { logs.push_back(t); });
     dir = std::filesystem::temp_directory_path() / ("vantry-loader-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
   }

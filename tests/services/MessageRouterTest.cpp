@@ -106,9 +106,8 @@ TEST_F(MessageRouterTest, DeferredRemovalSweepsAllTypesWhileImmediateRemovesTheF
   EXPECT_EQ(router.HandlerCount(typeid(Ping)), 1u) << "immediate removal takes the first equal entry only";
 
   router.AddHandler(Handler<Ping>::Bind(&listener, &Listener::OnPing));
-  router.AddHandler(Handler<Other>::From([&](const Other&) {
-    router.RemoveHandler(Handler<Other>::Bind(&listener, &Listener::OnOther));
-  }));
+  router.AddHandler(Handler<Other>::From(
+      [&](const Other&) { router.RemoveHandler(Handler<Other>::Bind(&listener, &Listener::OnOther)); }));
   router.AddHandler(Handler<Other>::Bind(&listener, &Listener::OnOther));
   router.RaiseMessage(Other{});
   EXPECT_EQ(router.HandlerCount(typeid(Other)), 1u);

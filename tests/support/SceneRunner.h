@@ -35,7 +35,8 @@ class SceneRunner {
   // Ends the creation batch opened by the constructor (add service objects before) and runs one frame.
   void Start() {
     scene.EndBatch();
-    router->AddHandler(Handler<ShowBlimpMessage>::From([this](const ShowBlimpMessage& m) { notices.push_back(m.BlimpText); }));
+    router->AddHandler(
+        Handler<ShowBlimpMessage>::From([this](const ShowBlimpMessage& m) { notices.push_back(m.BlimpText); }));
     Frame();
   }
 

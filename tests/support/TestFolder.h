@@ -11,9 +11,9 @@
 namespace vantry::testing {
 
 inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    (prefix + "-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const auto path =
+      std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(path);
   return path;
 }

@@ -14,7 +14,8 @@ TEST(SolBalanceWidget, WritesTwoDecimalsAndSol) {
   struct Case {
     double sol;
     const char* text;
-  } cases[] = {{1.5, "1.50 sol"}, {0, "0.00 sol"}, {0.999, "1.00 sol"}, {1234.5678, "1234.57 sol"}, {0.004, "0.00 sol"}};
+  } cases[] = {
+      {1.5, "1.50 sol"}, {0, "0.00 sol"}, {0.999, "1.00 sol"}, {1234.5678, "1234.57 sol"}, {0.004, "0.00 sol"}};
   for (const Case& c : cases) EXPECT_EQ(SolBalanceWidget::Format(c.sol), c.text) << c.sol;
 }
 

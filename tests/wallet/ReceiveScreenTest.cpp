@@ -1,8 +1,7 @@
 // The wallet panel's shell: the receive screen's QR code and airdrop button, the screen set, and the
 // websocket lamp fed from other threads.
-#include <gtest/gtest.h>
-
 #include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -83,8 +82,11 @@ TEST_F(ReceiveScreenTest, ShowsTheKeyItsCodeAndTheAirdropOnlyOffTheMainNetworkEv
   struct Case {
     chain::Cluster cluster;
     bool airdrop;
-  } cases[] = {{chain::Cluster::Development, true}, {chain::Cluster::Main, false}, {chain::Cluster::Test, true},
-               {chain::Cluster::Custom, true}, {chain::Cluster::Main, false}};
+  } cases[] = {{chain::Cluster::Development, true},
+               {chain::Cluster::Main, false},
+               {chain::Cluster::Test, true},
+               {chain::Cluster::Custom, true},
+               {chain::Cluster::Main, false}};
   for (const Case& c : cases) {
     FixedWallet wallet(c.cluster);
     holder->BaseWallet = &wallet;

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "../support/TestFolder.h"
 #include "../support/DevNodeProcess.h"
 #include "../support/LoopbackHttpServer.h"
 #include "../support/SceneRunner.h"
+#include "../support/TestFolder.h"
 #include "chain/InGameWallet.h"
 #include "chain/Keypair.h"
 #include "services/Messages.h"
@@ -21,9 +21,7 @@ using testing::SceneRunner;
 
 class WalletServicesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = vantry::testing::FreshTestFolder("vantry-wallet");
-  }
+  void SetUp() override { dir = vantry::testing::FreshTestFolder("vantry-wallet"); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   // Builds the two services on a fresh scene against `node`.
@@ -37,7 +35,8 @@ class WalletServicesTest : public ::testing::Test {
     holder->InGameWallet = std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, dir / "wallet.json",
                                                                  chain::KeystoreCost::Minimal());
     runner->Start();
-    runner->router->AddHandler(Handler<SolBalanceChangedMessage>::From([this](const SolBalanceChangedMessage&) { ++balanceChanged; }));
+    runner->router->AddHandler(
+        Handler<SolBalanceChangedMessage>::From([this](const SolBalanceChangedMessage&) { ++balanceChanged; }));
   }
   std::uint64_t Balance(const chain::PublicKey& key) {
     auto b = runner->Await(rpc->GetBalance(key));
@@ -135,10 +134,11 @@ TEST_F(WalletServicesTest, PollingOfAnUnknownSignatureGivesUpAfterThirtyTries) {
   node.AdminCall("POST", "/admin/signatures/unknown", R"({"on":true})");
   transactions->TransferSolanaToPubkey(chain::Keypair::Generate().PublicKey().ToBase58());
   // Frames as fast as they go: 30 pauses of 1.5 s of game time.
-  ASSERT_TRUE(runner->RunUntil([&] { return runner->Count("Tried 30 times. The transaction probably failed :( ") == 1; },
-                               60, false));
+  ASSERT_TRUE(runner->RunUntil(
+      [&] { return runner->Count("Tried 30 times. The transaction probably failed :( ") == 1; }, 60, false));
   for (int n = 1; n <= 30; ++n)
-    EXPECT_EQ(runner->Count("Signature is not yet processed. Try: " + std::to_string(n) + ". Retry in 2 seconds."), 1u) << n;
+    EXPECT_EQ(runner->Count("Signature is not yet processed. Try: " + std::to_string(n) + ". Retry in 2 seconds."), 1u)
+        << n;
   EXPECT_EQ(runner->notices.size(), 31u);
   EXPECT_EQ(balanceChanged, 1) << "no callback for a transaction that never showed up";
 }
@@ -154,24 +154,26 @@ TEST_F(WalletServicesTest, ConfirmedTargetIsMetOnTheFirstResponseAndEmptySignatu
   ASSERT_TRUE(airdrop) << airdrop.Error();
   runner->RunUntil([] { return false; }, 0.1);
   runner->notices.clear();
-  transactions->CheckSignatureStatus(airdrop.Value().ToBase58(), [&] { ++calls; },
-                                     TransactionService::TransactionResult::confirmed);
+  transactions->CheckSignatureStatus(
+      airdrop.Value().ToBase58(), [&] { ++calls; }, TransactionService::TransactionResult::confirmed);
   runner->RunUntil([&] { return calls > 0; }, 5);
   runner->RunUntil([] { return false; }, 2);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(runner->Count("Transaction finalized"), 1u);
   // With target finalized, a confirmed status is reported with its numbers and the run goes on.
   runner->notices.clear();
-  transactions->CheckSignatureStatus(airdrop.Value().ToBase58(), [&] { ++calls; },
-                                     TransactionService::TransactionResult::finalized);
+  transactions->CheckSignatureStatus(
+      airdrop.Value().ToBase58(), [&] { ++calls; }, TransactionService::TransactionResult::finalized);
   runner->RunUntil([&] { return !runner->notices.empty(); }, 5);
   ASSERT_FALSE(runner->notices.empty());
   EXPECT_EQ(runner->notices[0].rfind("Signature result ", 0), 0u) << runner->notices[0];
-  EXPECT_NE(runner->notices[0].find("/31 status: confirmed target: finalized"), std::string::npos) << runner->notices[0];
+  EXPECT_NE(runner->notices[0].find("/31 status: confirmed target: finalized"), std::string::npos)
+      << runner->notices[0];
   EXPECT_EQ(calls, 1);
 
   runner->notices.clear();
-  transactions->CheckSignatureStatus("", [&] { ++calls; }, TransactionService::TransactionResult::confirmed);
+  transactions->CheckSignatureStatus(
+      "", [&] { ++calls; }, TransactionService::TransactionResult::confirmed);
   EXPECT_EQ(runner->notices, (std::vector<std::string>{"Signature was empty: ."}));
   EXPECT_EQ(runner->scene.RoutineCount(), 2u) << "only the login's run and the finalized run above poll";
 }
@@ -180,9 +182,10 @@ TEST(TransactionServiceTest, ATransactionThatLandedWithAnErrorIsNotReportedAsDon
   vantry::testing::LoopbackHttpServer node;
   node.On("/", [](const vantry::testing::TestRequest&) {
     return vantry::testing::TestResponse{
-        200, R"({"jsonrpc":"2.0","id":1,"result":{"context":{"slot":9},"value":[{"slot":9,"confirmations":null,)"
-             R"("err":{"InstructionError":[0,{"Custom":1}]},"status":{"Err":{"InstructionError":[0,{"Custom":1}]}},)"
-             R"("confirmationStatus":"finalized"}]}})",
+        200,
+        R"({"jsonrpc":"2.0","id":1,"result":{"context":{"slot":9},"value":[{"slot":9,"confirmations":null,)"
+        R"("err":{"InstructionError":[0,{"Custom":1}]},"status":{"Err":{"InstructionError":[0,{"Custom":1}]}},)"
+        R"("confirmationStatus":"finalized"}]}})",
         "application/json"};
   });
   SceneRunner runner;
@@ -193,11 +196,13 @@ TEST(TransactionServiceTest, ATransactionThatLandedWithAnErrorIsNotReportedAsDon
   holder.BaseWallet = holder.InGameWallet.get();
   runner.Start();
   int calls = 0;
-  transactions.CheckSignatureStatus(chain::Keypair::Generate().Sign(core::ToBytes("x")).ToBase58(), [&] { ++calls; },
-                                    TransactionService::TransactionResult::confirmed);
+  transactions.CheckSignatureStatus(
+      chain::Keypair::Generate().Sign(core::ToBytes("x")).ToBase58(), [&] { ++calls; },
+      TransactionService::TransactionResult::confirmed);
   ASSERT_TRUE(runner.RunUntil([&] { return !runner.notices.empty(); }, 5, false));
   runner.RunUntil([] { return false; }, 0.5, false);
-  EXPECT_EQ(runner.notices, (std::vector<std::string>{"Transaction failed: {\"InstructionError\":[0,{\"Custom\":1}]}"}));
+  EXPECT_EQ(runner.notices,
+            (std::vector<std::string>{"Transaction failed: {\"InstructionError\":[0,{\"Custom\":1}]}"}));
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(runner.scene.RoutineCount(), 0u);
 }
