@@ -69,8 +69,11 @@ bool HandedToRunningGame(const Settings& settings) {
 
 // Listens for redirects while the game runs; a URL given on the command line is the first one.
 void ReceiveDeepLinks(const Settings& settings, core::DeepLinkChannel& channel) {
-  auto listening = channel.Listen(settings.Get("deep-link-socket", core::DeepLinkChannel::DefaultPath()));
-  if (!listening) core::Log::Warning("Wallet redirects will not reach this game: " + listening.Error());
+  std::string socket = settings.Get("deep-link-socket", core::DeepLinkChannel::DefaultPath());
+  if (auto listening = channel.Listen(socket); !listening)
+    core::Log::Warning("Wallet redirects will not reach this game: " + listening.Error());
+  else
+    core::Log::Info("Wallet redirects reach this game at " + socket);
   core::MainLoop::Main().AddPoller([&channel] {
     channel.Poll([](const std::string& url) {
       // The query carries the wallet's encrypted answer: log only where it points.

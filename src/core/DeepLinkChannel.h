@@ -5,12 +5,17 @@
 // checks each peer's user id, and only "vantry://" URLs of bounded length are taken.
 //
 // Path: $VANTRY_DEEPLINK_SOCKET, else $XDG_RUNTIME_DIR/vantry/deeplink.sock, else /tmp/vantry-<uid>/deeplink.sock.
-// Main thread only (polled once a frame, never blocks).
+// Main thread only (polled once a frame, never blocks). Listen and Send wait at most AnswerTimeout for
+// another game: one that is stopped, stuck or has a full queue never holds up a start.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/Result.h"
 
@@ -20,6 +25,9 @@ class DeepLinkChannel {
  public:
   static constexpr std::size_t MaxUrlBytes = 64 * 1024;
   static constexpr const char* Scheme = "vantry://";
+  // Written by a listening game to every peer it accepts, so a starting game can tell it is alive.
+  static constexpr const char* Greeting = "vantry\n";
+  static constexpr std::chrono::milliseconds AnswerTimeout{300};
 
   static std::filesystem::path DefaultPath();
 
@@ -28,7 +36,8 @@ class DeepLinkChannel {
   DeepLinkChannel(const DeepLinkChannel&) = delete;
   DeepLinkChannel& operator=(const DeepLinkChannel&) = delete;
 
-  // Starts listening at `path`. Fails when another running game already listens there.
+  // Starts listening at `path`. Fails when another game answers there. A socket file whose game does not
+  // answer within AnswerTimeout is taken over when it belongs to this user.
   Status Listen(const std::filesystem::path& path);
   bool Listening() const { return _listen >= 0; }
   // Accepts waiting peers and hands every complete URL line to `deliver`.
@@ -40,7 +49,8 @@ class DeepLinkChannel {
  private:
   int _listen = -1;
   std::filesystem::path _path;
-  std::map<int, std::string> _peers;  // connection → bytes received so far
+  std::pair<dev_t, ino_t> _identity{0, 0};  // of the socket file we bound, to remove only our own
+  std::map<int, std::string> _peers;        // connection → bytes received so far
 };
 
 }  // namespace vantry::core

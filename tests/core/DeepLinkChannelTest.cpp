@@ -3,8 +3,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "core/DeepLinkChannel.h"
 
@@ -48,22 +52,71 @@ TEST_F(DeepLinkChannelTest, OnlyGameUrlsAreTaken) {
   EXPECT_FALSE(DeepLinkChannel::Send(path, "vantry://" + std::string(DeepLinkChannel::MaxUrlBytes, 'x')));
 }
 
-TEST_F(DeepLinkChannelTest, LeftoverSocketIsReplacedButALiveListenerIsNot) {
-  {
-    DeepLinkChannel first;
-    ASSERT_TRUE(first.Listen(path));
-    DeepLinkChannel second;
-    EXPECT_FALSE(second.Listen(path)) << "a running game keeps its channel";
+TEST_F(DeepLinkChannelTest, ALiveListenerKeepsItsSocket) {
+  DeepLinkChannel first;
+  ASSERT_TRUE(first.Listen(path));
+  // The running game polls its channel once a frame.
+  std::atomic<bool> stop{false};
+  std::vector<std::string> got;
+  std::thread frames([&] {
+    while (!stop) {
+      first.Poll([&](const std::string& url) { got.push_back(url); });
+      ::usleep(2000);
+    }
+  });
+  DeepLinkChannel second;
+  auto refused = second.Listen(path);
+  EXPECT_FALSE(refused) << "a running game keeps its channel";
+  EXPECT_NE(refused.Error().find("another game"), std::string::npos) << refused.Error();
+  EXPECT_TRUE(DeepLinkChannel::Send(path, "vantry://still-mine"));
+  ::usleep(50000);
+  stop = true;
+  frames.join();
+  EXPECT_EQ(got, (std::vector<std::string>{"vantry://still-mine"}));
+}
+
+// Sockets whose game cannot answer: left by a game that died, held by one that never accepts (an idle
+// automation run blocks on its input), and the same with its queue full of waiting peers. A new game takes
+// each over, a later Send reaches the new game, and the old holder's exit leaves the new socket alone.
+TEST_F(DeepLinkChannelTest, ASocketWhoseGameDoesNotAnswerIsTakenOver) {
+  enum class Holder { Died, NeverAccepts, FullQueue };
+  for (Holder holder : {Holder::Died, Holder::NeverAccepts, Holder::FullQueue}) {
+    SCOPED_TRACE(static_cast<int>(holder));
+    std::filesystem::remove_all(folder);
+    auto old = std::make_unique<DeepLinkChannel>();
+    std::vector<int> queued;
+    if (holder == Holder::Died) {
+      std::filesystem::create_directories(folder);
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+      ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      ::close(fd);
+    } else {
+      ASSERT_TRUE(old->Listen(path));
+    }
+    if (holder == Holder::FullQueue) {
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+      for (int i = 0; i < 64; ++i) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        queued.push_back(fd);
+        if (rc != 0) break;
+      }
+      ASSERT_EQ(errno, EAGAIN) << "the queue is full";
+      EXPECT_FALSE(DeepLinkChannel::Send(path, "vantry://lost")) << "a full queue fails the hand-over, never hangs";
+    }
+    DeepLinkChannel fresh;
+    ASSERT_TRUE(fresh.Listen(path));
+    old.reset();
+    ASSERT_TRUE(DeepLinkChannel::Send(path, "vantry://to-the-new-game"));
+    EXPECT_EQ(Drain(fresh), (std::vector<std::string>{"vantry://to-the-new-game"}));
+    for (int fd : queued) ::close(fd);
   }
-  // A game that died without cleaning up leaves the socket file behind.
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ::close(fd);
-  DeepLinkChannel again;
-  EXPECT_TRUE(again.Listen(path));
   EXPECT_FALSE(DeepLinkChannel::Send(folder / "nobody.sock", "vantry://x"));
 }
 
