@@ -9,6 +9,7 @@
 #include "app/AutomationDriver.h"
 #include "app/GameScene.h"
 #include "app/Settings.h"
+#include "core/AtomicFile.h"
 #include "core/DeepLinkChannel.h"
 #include "core/DeepLinkInbox.h"
 #include "core/Log.h"
@@ -38,6 +39,9 @@ std::vector<std::string> SplitWords(const std::string& text) {
 void SetUpProcess(const Settings& settings) {
   core::Log::SetMainThread(std::this_thread::get_id());
   core::Log::SetFile(settings.dataDir / "vantry.log");
+  // Temporary files of a game that was killed while saving (one may be a copy of the keystore).
+  core::RemoveStaleTemporaries(settings.dataDir);
+  core::RemoveStaleTemporaries(settings.prefsFile.parent_path());
   engine::Application::SetPersistentDataPath(settings.dataDir);
   engine::PreferenceStore::Main().Open(settings.prefsFile);
   // Headless runs open nothing unless told which program to use.

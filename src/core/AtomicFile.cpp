@@ -1,6 +1,7 @@
 #include "core/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,44 @@ bool WriteAll(int fd, std::string_view content) {
   }
   return true;
 }
+
+// The folder's descriptor path for openat/linkat ("." for a bare file name).
+fs::path FolderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+// Opens the file the content is written to before it gets a name. Where the file system supports it
+// (O_TMPFILE), the file has no name at all while it is written, so a kill leaves nothing behind; `named`
+// stays false and the caller links it under `temp` only once its bytes are on disk. Elsewhere it is
+// created as `temp` directly.
+int OpenTemporary(const fs::path& path, const fs::path& temp, mode_t mode, bool& named) {
+#ifdef O_TMPFILE
+  int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    named = false;
+    return fd;
+  }
+#endif
+  named = true;
+  return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+
+// Whether `name` is `<target>.tmp<pid>.<n>` as written above, and which pid wrote it.
+bool IsOurTemporary(const std::string& name, pid_t& pid) {
+  auto at = name.rfind(".tmp");
+  if (at == std::string::npos || at == 0) return false;
+  std::size_t i = at + 4, digits = 0;
+  long long value = 0;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10; ++i, ++digits)
+    value = value * 10 + (name[i] - '0');
+  if (digits == 0 || i >= name.size() || name[i] != '.' || value <= 0) return false;
+  std::size_t tail = name.size() - i - 1;
+  if (tail == 0 || tail > 20) return false;
+  for (++i; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  pid = static_cast<pid_t>(value);
+  return true;
+}
+
+bool ProcessIsGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 }  // namespace
 
 Status WriteFileAtomically(const fs::path& path, std::string_view content, fs::perms mode) {
@@ -43,11 +82,23 @@ Status WriteFileAtomically(const fs::path& path, std::string_view content, fs::p
 
   fs::path temp = path;
   temp += TempSuffix();
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  bool named = true;
+  int fd = OpenTemporary(path, temp, static_cast<mode_t>(mode), named);
   if (fd < 0) return Fail(Errno("cannot create " + temp.string()));
   ::fchmod(fd, static_cast<mode_t>(mode));  // the umask may have narrowed it; never widens beyond `mode`
   bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
   std::string reason = ok ? std::string() : Errno("cannot write " + temp.string());
+  if (ok && !named) {
+    // rename() cannot take an unnamed file, and linkat() never replaces: give it the temporary name now
+    // that its bytes are on disk. Only the instant between here and the rename can leave a file behind.
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      named = true;
+    } else {
+      ok = false;
+      reason = Errno("cannot name " + temp.string());
+    }
+  }
   if (::close(fd) != 0 && ok) {
     ok = false;
     reason = Errno("cannot close " + temp.string());
@@ -57,7 +108,7 @@ Status WriteFileAtomically(const fs::path& path, std::string_view content, fs::p
     reason = Errno("cannot replace " + path.string());
   }
   if (!ok) {
-    ::unlink(temp.c_str());
+    if (named) ::unlink(temp.c_str());
     return Fail(reason);
   }
   // Make the rename itself durable.
@@ -78,6 +129,26 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
   buffer << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return buffer.str();
+}
+
+std::size_t RemoveStaleTemporaries(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  const uid_t me = ::getuid();
+  // Symbolic links are never followed, and only folders and files of this user are looked into or removed.
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (st.st_uid != me) it.disable_recursion_pending();
+      continue;
+    }
+    pid_t pid = 0;
+    if (!S_ISREG(st.st_mode) || st.st_uid != me || !IsOurTemporary(it->path().filename().string(), pid)) continue;
+    if (ProcessIsGone(pid) && ::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace vantry::core

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and crash-safe writes: a write goes to a temporary file beside the target, is flushed
 // to disk and then renamed over the target, so readers see either the old or the new content, never a part.
+// The temporary file has no name while it is written where the file system allows (O_TMPFILE); it is
+// named `<target>.tmp<pid>.<n>` just before the rename, and on file systems without unnamed files.
 
 #include <filesystem>
 #include <optional>
@@ -21,5 +23,10 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view c
 
 // The file's bytes, or none when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// Removes the temporary files a killed writer left in `folder` and the subfolders this user owns: only
+// regular files of this user named exactly as above, and only when the process that wrote them is gone.
+// Returns how many were removed.
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& folder);
 
 }  // namespace vantry::core
