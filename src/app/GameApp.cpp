@@ -106,6 +106,7 @@ int RunGame(int argc, const char* const* argv) {
   }
   if (HandedToRunningGame(settings)) return 0;
   SetUpProcess(settings);
+  for (auto& warning : settings.warnings) core::Log::Warning(warning);
   core::DeepLinkChannel deepLinks;
   ReceiveDeepLinks(settings, deepLinks);
   std::string error;

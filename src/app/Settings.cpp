@@ -1,6 +1,12 @@
 #include "app/Settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "core/AtomicFile.h"
@@ -47,8 +53,50 @@ const std::map<std::string, std::string>& ValueFlags() {
       {"--seed", "seed"},
       {"--open-url-command", "open-url-command"},
       {"--deep-link-socket", "deep-link-socket"},
+      {"--password-file", "password-file"},
   };
   return flags;
+}
+
+// The keystore password kept in `path`: a regular file of this user that nobody else may read or write
+// (mode 0600 or stricter). One trailing line break is not part of the password.
+core::Result<std::string> ReadPasswordFile(const std::string& path) {
+  const std::string what = "--password-file " + path + ": ";
+  // Non-blocking, so a FIFO or device put there cannot hold up the start; checked on what was opened.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return core::Fail(what + std::strerror(errno));
+  struct stat st {};
+  std::string refusal;
+  if (::fstat(fd, &st) != 0)
+    refusal = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    refusal = "not a regular file";
+  else if (st.st_uid != ::getuid())
+    refusal = "owned by another user";
+  else if ((st.st_mode & 077) != 0)
+    refusal = "other users may read or change it (chmod 600 it)";
+  else if (static_cast<std::size_t>(st.st_size) > Settings::MaxPasswordFileBytes)
+    refusal = "longer than " + std::to_string(Settings::MaxPasswordFileBytes) + " bytes";
+  std::string password;
+  if (refusal.empty()) {
+    char chunk[512];
+    for (;;) {
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) refusal = std::strerror(errno);
+      if (n <= 0) break;
+      password.append(chunk, static_cast<std::size_t>(n));
+      if (password.size() > Settings::MaxPasswordFileBytes) {
+        refusal = "longer than " + std::to_string(Settings::MaxPasswordFileBytes) + " bytes";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (!refusal.empty()) return core::Fail(what + refusal);
+  if (!password.empty() && password.back() == '\n') password.pop_back();
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  return password;
 }
 
 }  // namespace
@@ -72,7 +120,9 @@ std::string Settings::Usage() {
          "  --font FILE            TrueType font for all text\n"
          "  --autopilot            the game flies itself through the gaps (demos, benchmarks)\n"
          "  --seed N               random seed of the course (0..4294967295), for repeatable runs\n"
-         "  --set KEY=VALUE        any other setting\n";
+         "  --password-file FILE   the in-app wallet's password, read from FILE (yours, mode 0600);\n"
+         "                         or set VANTRY_WALLET_PASSWORD (either instead of wallet-password)\n"
+         "  --set KEY=VALUE        any other setting (a wallet-password set here shows in ps)\n";
 }
 
 core::Result<Settings> Settings::Load(int argc, const char* const* argv) {
@@ -124,6 +174,18 @@ core::Result<Settings> Settings::Load(int argc, const char* const* argv) {
     for (auto& [k, v] : json.items()) s.values[k] = v.is_string() ? v.get<std::string>() : v.dump();
   }
   for (auto& [k, v] : cli) s.values[k] = v;
+  // The keystore password: a file or the environment keep it out of the process list.
+  if (auto file = cli.find("password-file"); file != cli.end()) {
+    auto password = ReadPasswordFile(file->second);
+    if (!password) return core::Fail(password.Error());
+    s.values["wallet-password"] = std::move(password).Value();
+  } else if (const char* v = std::getenv("VANTRY_WALLET_PASSWORD"); v && !cli.count("wallet-password")) {
+    s.values["wallet-password"] = v;
+  } else if (cli.count("wallet-password")) {
+    s.warnings.push_back(
+        "The wallet password was given on the command line, where other local users can read it (ps); "
+        "use --password-file or VANTRY_WALLET_PASSWORD instead");
+  }
   s.headless = headless || s.Get("headless") == "true";
   s.automation = automation;
   if (s.values.count("window") && !ParseWindow(s.values["window"], s.width, s.height))

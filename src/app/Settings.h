@@ -4,6 +4,8 @@
 //
 // Known keys: data-dir, window (WxH), headless, automation, font, assets, open-url-command, plus the
 // chain keys the wallet uses (rpc, ws, cluster, …). `--set key=value` sets any key.
+// The in-app wallet's password (wallet-password) comes from --password-file, else `--set` (which shows it
+// to other local users in ps, and a warning says so), else $VANTRY_WALLET_PASSWORD, else settings.json.
 
 #include <filesystem>
 #include <map>
@@ -16,6 +18,8 @@
 namespace vantry::app {
 
 struct Settings {
+  static constexpr std::size_t MaxPasswordFileBytes = 4096;
+
   std::filesystem::path dataDir;  // persistent data folder (NFT cache, keystore, log)
   std::filesystem::path prefsFile;
   int width = 720;
@@ -24,6 +28,7 @@ struct Settings {
   bool automation = false;
   bool help = false;
   std::map<std::string, std::string> values;  // every key, as text
+  std::vector<std::string> warnings;          // for the log, once it is set up (never carry a secret)
 
   std::string Get(const std::string& key, const std::string& fallback = "") const;
 
