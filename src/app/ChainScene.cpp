@@ -60,6 +60,7 @@ void BuildChainServices(Scene& scene, GameObject& services, const Settings& sett
 
   auto& nfts = scene.CreateObject("NftService", &services).AddComponent<NftService>();
   nfts.NftImageSize = static_cast<int>(Number(settings, "nft-image-size", 75));
+  VantryFileLoader::VectorImageSize = nfts.NftImageSize;
   nfts.LocalDummyNft = Texture::Solid(75, 75, 250, 200, 40);
   VantryFileLoader::TimeoutSeconds = Number(settings, "download-timeout", VantryFileLoader::TimeoutSeconds);
   VantryFileLoader::MaxBytes =

@@ -1,18 +1,19 @@
 #include "engine/ImageCodec.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gif_lib.h>
+#include <webp/decode.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/Texture.h"
 
-// One translation unit holds the stb implementations.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-#include <stb/stb_image.h>
+// The PNG writer of thumbnails; decoding goes through SDL_image and giflib.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
@@ -21,7 +22,156 @@ namespace vantry::engine {
 
 namespace {
 
-bool LooksLikeGif(core::ByteView b) { return b.size() >= 6 && std::memcmp(b.data(), "GIF8", 4) == 0; }
+enum class Format { Png, Jpeg, Gif, Webp, Bmp, Avif, Svg, Unknown };
+
+bool StartsWith(core::ByteView b, std::size_t at, const char* magic) {
+  const std::size_t n = std::strlen(magic);
+  return b.size() >= at + n && std::memcmp(b.data() + at, magic, n) == 0;
+}
+
+std::uint32_t Big16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+std::uint32_t Big32(const std::uint8_t* p) { return (Big16(p) << 16) | Big16(p + 2); }
+std::uint32_t Little16(const std::uint8_t* p) { return (std::uint32_t{p[1]} << 8) | p[0]; }
+std::int32_t Little32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>((std::uint32_t{Little16(p + 2)} << 16) | Little16(p));
+}
+
+struct SdlRead {
+  void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+};
+using ReadStream = std::unique_ptr<SDL_RWops, SdlRead>;
+struct SurfaceFree {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+ReadStream Open(core::ByteView bytes) {
+  return ReadStream(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+// The codecs SDL_image brought up, once per process. Its loaders re-check these flags on every call but
+// change nothing once they are set, so loads may run on several threads after this.
+int SdlImageFormats() {
+  static const int formats = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_WEBP | IMG_INIT_AVIF);
+  return formats;
+}
+
+Format Sniff(core::ByteView b) {
+  if (StartsWith(b, 0, "\x89PNG\r\n\x1a\n")) return Format::Png;
+  if (StartsWith(b, 0, "\xff\xd8\xff")) return Format::Jpeg;
+  if (StartsWith(b, 0, "GIF8")) return Format::Gif;
+  if (StartsWith(b, 0, "RIFF") && StartsWith(b, 8, "WEBP")) return Format::Webp;
+  if (StartsWith(b, 0, "BM")) return Format::Bmp;
+  // An ISO media file whose major brand is an AVIF image or sequence (told even where SDL_image reads none).
+  if (StartsWith(b, 4, "ftyp") && (StartsWith(b, 8, "avif") || StartsWith(b, 8, "avis"))) return Format::Avif;
+  ReadStream rw = Open(b);
+  if (rw && IMG_isSVG(rw.get())) return Format::Svg;
+  return Format::Unknown;
+}
+
+struct Size {
+  long width = 0;
+  long height = 0;
+};
+
+core::Result<Size> PngSize(core::ByteView b) {
+  // The signature, then the IHDR chunk, which must come first: length, type, width, height.
+  if (b.size() < 24 || !StartsWith(b, 12, "IHDR")) return core::Fail("PNG header is missing or damaged");
+  return Size{Big32(b.data() + 16), Big32(b.data() + 20)};
+}
+
+// Walks the marker segments up to the first scan: the frame's size, and every Huffman table checked to
+// hold at most the 256 codes the format allows (decoders index fixed tables by these counts).
+core::Result<Size> JpegSize(core::ByteView b) {
+  std::optional<Size> size;
+  std::size_t at = 2;
+  for (;;) {
+    while (at < b.size() && b[at] == 0xff) ++at;  // fill bytes, and each marker's own 0xff
+    if (at >= b.size()) return core::Fail("JPEG ends before its image data");
+    const std::uint8_t marker = b[at++];
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) continue;  // segments without a length
+    if (marker == 0xd9) return core::Fail("JPEG ends before its image data");
+    if (at + 2 > b.size()) return core::Fail("JPEG segment is cut short");
+    const std::size_t length = Big16(b.data() + at);
+    if (length < 2 || at + length > b.size()) return core::Fail("JPEG segment is cut short");
+    const std::uint8_t* segment = b.data() + at + 2;
+    const std::size_t segmentSize = length - 2;
+    if (marker == 0xda) {
+      if (!size) return core::Fail("JPEG has no frame header before its image data");
+      return *size;
+    }
+    const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    if (frame) {
+      if (segmentSize < 6) return core::Fail("JPEG frame header is damaged");
+      size = Size{Big16(segment + 3), Big16(segment + 1)};
+    }
+    if (marker == 0xc4) {
+      for (std::size_t t = 0; t < segmentSize;) {
+        if (t + 17 > segmentSize) return core::Fail("JPEG Huffman table is cut short");
+        std::size_t codes = 0;
+        for (int i = 1; i <= 16; ++i) codes += segment[t + i];
+        if (codes > 256)
+          return core::Fail("JPEG Huffman table is damaged: " + std::to_string(codes) + " codes (at most 256)");
+        t += 17 + codes;
+        if (t > segmentSize) return core::Fail("JPEG Huffman table is cut short");
+      }
+    }
+    at += length;
+  }
+}
+
+core::Result<Size> WebpSize(core::ByteView b) {
+  int w = 0, h = 0;
+  if (!WebPGetInfo(b.data(), b.size(), &w, &h)) return core::Fail("WebP header is missing or damaged");
+  return Size{w, h};
+}
+
+core::Result<Size> BmpSize(core::ByteView b) {
+  // File header (14 bytes), then the info header: its size, then width and height (16-bit fields in the
+  // old 12-byte form; rows run top to bottom when the height is negative).
+  if (b.size() < 26) return core::Fail("BMP header is missing or damaged");
+  if (Little32(b.data() + 14) == 12) return Size{Little16(b.data() + 18), Little16(b.data() + 20)};
+  const long w = Little32(b.data() + 18), h = Little32(b.data() + 22);
+  return Size{w, h < 0 ? -h : h};
+}
+
+core::Status CheckSize(const char* format, const Size& s) {
+  if (s.width <= 0 || s.height <= 0) return core::Fail(std::string(format) + " image has no size");
+  if (s.width > ImageCodec::MaxDecodePixels / s.height)
+    return core::Fail(std::string(format) + " image too large to decode: " + std::to_string(s.width) + "x" +
+                      std::to_string(s.height));
+  return core::Success();
+}
+
+// An image no larger than MaxSide on either side: `image` itself, or an area-averaged copy scaled to fit.
+std::shared_ptr<Texture> FitWithin(std::shared_ptr<Texture> image) {
+  const int w = image->Width(), h = image->Height();
+  if (w <= ImageCodec::MaxSide && h <= ImageCodec::MaxSide) return image;
+  const double scale =
+      std::min(static_cast<double>(ImageCodec::MaxSide) / w, static_cast<double>(ImageCodec::MaxSide) / h);
+  const int fitW = std::clamp(static_cast<int>(std::lround(w * scale)), 1, ImageCodec::MaxSide);
+  const int fitH = std::clamp(static_cast<int>(std::lround(h * scale)), 1, ImageCodec::MaxSide);
+  return ImageCodec::Resize(*image, fitW, fitH);
+}
+
+core::Result<std::shared_ptr<Texture>> FromSurface(SDL_Surface* decoded, const char* format) {
+  if (!decoded) return core::Fail(std::string(format) + " image could not be decoded: " + SDL_GetError());
+  Surface owned(decoded);
+  if (auto size = CheckSize(format, Size{decoded->w, decoded->h}); !size) return core::Fail(size.Error());
+  Surface rgba(SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0));
+  owned.reset();
+  if (!rgba) return core::Fail(std::string(format) + " image could not be converted: " + SDL_GetError());
+  const auto w = static_cast<std::size_t>(rgba->w), h = static_cast<std::size_t>(rgba->h);
+  std::vector<std::uint8_t> pixels(w * h * 4);
+  if (SDL_MUSTLOCK(rgba.get())) SDL_LockSurface(rgba.get());
+  for (std::size_t y = 0; y < h; ++y)
+    std::memcpy(&pixels[y * w * 4],
+                static_cast<const std::uint8_t*>(rgba->pixels) + y * static_cast<std::size_t>(rgba->pitch), w * 4);
+  if (SDL_MUSTLOCK(rgba.get())) SDL_UnlockSurface(rgba.get());
+  auto image = Texture::Create(rgba->w, rgba->h, std::move(pixels));
+  rgba.reset();
+  return FitWithin(std::move(image));
+}
 
 struct GifSource {
   core::ByteView bytes;
@@ -43,21 +193,100 @@ struct GifCloser {
   }
 };
 
+// One source span per target pixel along an axis: target i covers [i·n/m, (i+1)·n/m) of the n source
+// pixels; the end pixels count by how much of them is covered, the inner ones fully.
+struct Span {
+  int first = 0;
+  int last = 0;
+  float firstWeight = 1;
+  float lastWeight = 1;
+};
+
+std::vector<Span> Spans(int source, int target) {
+  std::vector<Span> spans(static_cast<std::size_t>(target));
+  const double step = static_cast<double>(source) / target;
+  for (int i = 0; i < target; ++i) {
+    const double a = i * step, b = (i + 1 == target) ? source : (i + 1) * step;
+    Span& s = spans[static_cast<std::size_t>(i)];
+    s.first = std::min(static_cast<int>(a), source - 1);
+    s.last = std::clamp(static_cast<int>(std::ceil(b)) - 1, s.first, source - 1);
+    if (s.first == s.last) {
+      s.firstWeight = static_cast<float>(b - a);
+    } else {
+      s.firstWeight = static_cast<float>(s.first + 1 - a);
+      s.lastWeight = static_cast<float>(b - s.last);
+    }
+  }
+  return spans;
+}
+
+// Adds `weight` × the horizontal area sums of source row `row` into `into` (4 floats per target pixel).
+void AddRow(const std::uint8_t* row, const std::vector<Span>& spans, float weight, float* into) {
+  for (const Span& s : spans) {
+    const std::uint8_t* p = row + static_cast<std::size_t>(s.first) * 4;
+    float r = p[0] * s.firstWeight, g = p[1] * s.firstWeight, b = p[2] * s.firstWeight, a = p[3] * s.firstWeight;
+    if (s.last > s.first) {
+      std::uint32_t ir = 0, ig = 0, ib = 0, ia = 0;  // the fully covered pixels, summed exactly
+      for (int x = s.first + 1; x < s.last; ++x) {
+        p += 4;
+        ir += p[0], ig += p[1], ib += p[2], ia += p[3];
+      }
+      r += static_cast<float>(ir), g += static_cast<float>(ig), b += static_cast<float>(ib),
+          a += static_cast<float>(ia);
+      p += 4;
+      r += p[0] * s.lastWeight, g += p[1] * s.lastWeight, b += p[2] * s.lastWeight, a += p[3] * s.lastWeight;
+    }
+    into[0] += r * weight, into[1] += g * weight, into[2] += b * weight, into[3] += a * weight;
+    into += 4;
+  }
+}
+
 }  // namespace
 
-core::Result<std::shared_ptr<Texture>> ImageCodec::Decode(core::ByteView bytes) {
-  if (LooksLikeGif(bytes)) return DecodeGifFirstFrame(bytes);
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return core::Fail("no image data");
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels))
-    return core::Fail(std::string("not an image: ") + stbi_failure_reason());
-  if (w <= 0 || h <= 0 || static_cast<long>(w) * h > MaxPixels)
-    return core::Fail("image too large: " + std::to_string(w) + "x" + std::to_string(h));
-  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-  if (!pixels) return core::Fail(std::string("image could not be decoded: ") + stbi_failure_reason());
-  std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  stbi_image_free(pixels);
-  return Texture::Create(w, h, std::move(rgba));
+core::Result<std::shared_ptr<Texture>> ImageCodec::Decode(core::ByteView bytes, int vectorSize) {
+  if (bytes.empty()) return core::Fail("no image data");
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return core::Fail("image data too large");
+  const Format format = Sniff(bytes);
+  if (format == Format::Gif) return DecodeGifFirstFrame(bytes);
+  if (format == Format::Unknown) return core::Fail("not an image in a known format");
+
+  const int formats = SdlImageFormats();
+  ReadStream rw = Open(bytes);
+  if (!rw) return core::Fail(std::string("image could not be read: ") + SDL_GetError());
+  if (format == Format::Svg) {
+    // Rasterised straight at the size it is shown at; the document's own size plays no part.
+    const int box = std::clamp(vectorSize, 1, MaxSide);
+    return FromSurface(IMG_LoadSizedSVG_RW(rw.get(), box, box), "SVG");
+  }
+  if (format == Format::Avif) {
+    // libavif keeps its own limit on the size it decodes; the result is checked like any other.
+    if (!(formats & IMG_INIT_AVIF)) return core::Fail("AVIF images are not supported by this build");
+    return FromSurface(IMG_LoadAVIF_RW(rw.get()), "AVIF");
+  }
+  // The raster formats: their size from the header first, and only then the decoder.
+  struct Raster {
+    Format format;
+    const char* name;
+    core::Result<Size> (*size)(core::ByteView);
+    int initFlag;  // 0: built into SDL itself
+    SDL_Surface* (*load)(SDL_RWops*);
+  };
+  static const Raster rasters[] = {
+      {Format::Png, "PNG", PngSize, IMG_INIT_PNG, IMG_LoadPNG_RW},
+      {Format::Jpeg, "JPEG", JpegSize, IMG_INIT_JPG, IMG_LoadJPG_RW},
+      {Format::Webp, "WebP", WebpSize, IMG_INIT_WEBP, IMG_LoadWEBP_RW},
+      {Format::Bmp, "BMP", BmpSize, 0, IMG_LoadBMP_RW},
+  };
+  for (const Raster& r : rasters) {
+    if (r.format != format) continue;
+    auto size = r.size(bytes);
+    if (!size) return core::Fail(size.Error());
+    if (auto ok = CheckSize(r.name, *size); !ok) return core::Fail(ok.Error());
+    if ((formats & r.initFlag) != r.initFlag)
+      return core::Fail(std::string(r.name) + " images are not supported by this build");
+    return FromSurface(r.load(rw.get()), r.name);
+  }
+  return core::Fail("not an image in a known format");
 }
 
 core::Result<std::shared_ptr<Texture>> ImageCodec::DecodeGifFirstFrame(
@@ -67,8 +296,8 @@ core::Result<std::shared_ptr<Texture>> ImageCodec::DecodeGifFirstFrame(
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, ReadGif, &error));
   if (!gif) return core::Fail(std::string("not a GIF: ") + GifErrorString(error));
   const int screenW = gif->SWidth, screenH = gif->SHeight;
-  if (screenW <= 0 || screenH <= 0 || static_cast<long>(screenW) * screenH > MaxPixels)
-    return core::Fail("GIF screen size out of range");
+  if (screenW <= 0 || screenH <= 0) return core::Fail("GIF screen has no size");
+  if (auto ok = CheckSize("GIF", Size{screenW, screenH}); !ok) return core::Fail(ok.Error());
   int transparent = -1;
   for (;;) {
     GifRecordType record;
@@ -91,7 +320,7 @@ core::Result<std::shared_ptr<Texture>> ImageCodec::DecodeGifFirstFrame(
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return core::Fail("GIF image descriptor is damaged");
     const GifImageDesc& d = gif->Image;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    if (!map || d.Width <= 0 || d.Height <= 0 || static_cast<long>(d.Width) * d.Height > MaxPixels)
+    if (!map || d.Width <= 0 || d.Height <= 0 || static_cast<long>(d.Width) * d.Height > MaxDecodePixels)
       return core::Fail("GIF frame has no colours or no size");
     std::vector<GifPixelType> indices(static_cast<std::size_t>(d.Width) * static_cast<std::size_t>(d.Height));
     if (d.Interlace) {
@@ -117,7 +346,7 @@ core::Result<std::shared_ptr<Texture>> ImageCodec::DecodeGifFirstFrame(
         px[0] = c.Red, px[1] = c.Green, px[2] = c.Blue, px[3] = 255;
       }
     }
-    return Texture::Create(screenW, screenH, std::move(rgba));
+    return FitWithin(Texture::Create(screenW, screenH, std::move(rgba)));
   }
 }
 
@@ -138,30 +367,24 @@ std::shared_ptr<Texture> ImageCodec::Resize(const Texture& source, int width, in
   height = std::max(1, height);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   const int sw = source.Width(), sh = source.Height();
-  const auto& in = source.Pixels();
   if (sw <= 0 || sh <= 0) return Texture::Create(width, height, std::move(out));
-  // Each target pixel averages the source area it covers, sampled on a grid with bilinear taps.
-  const float fx = static_cast<float>(sw) / width, fy = static_cast<float>(sh) / height;
-  const int taps = std::clamp(static_cast<int>(std::ceil(std::max(fx, fy))), 1, 8);
-  auto sample = [&](float x, float y, int ch) {
-    x = std::clamp(x, 0.0f, static_cast<float>(sw - 1));
-    y = std::clamp(y, 0.0f, static_cast<float>(sh - 1));
-    int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    int x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
-    float ax = x - x0, ay = y - y0;
-    auto at = [&](int px, int py) { return static_cast<float>(in[(static_cast<std::size_t>(py) * sw + px) * 4 + ch]); };
-    return (at(x0, y0) * (1 - ax) + at(x1, y0) * ax) * (1 - ay) + (at(x0, y1) * (1 - ax) + at(x1, y1) * ax) * ay;
-  };
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int ch = 0; ch < 4; ++ch) {
-        float sum = 0;
-        for (int ty = 0; ty < taps; ++ty)
-          for (int tx = 0; tx < taps; ++tx)
-            sum += sample((x + (tx + 0.5f) / taps) * fx - 0.5f, (y + (ty + 0.5f) / taps) * fy - 0.5f, ch);
-        out[(static_cast<std::size_t>(y) * width + x) * 4 + ch] =
-            static_cast<std::uint8_t>(std::clamp(sum / (taps * taps) + 0.5f, 0.0f, 255.0f));
-      }
+  const auto columns = Spans(sw, width), rows = Spans(sh, height);
+  // Every target pixel's weights add up to the area it covers, in source pixels.
+  const double area = (static_cast<double>(sw) / width) * (static_cast<double>(sh) / height);
+  const std::uint8_t* in = source.Pixels().data();
+  const std::size_t stride = static_cast<std::size_t>(sw) * 4;
+  std::vector<float> sums(static_cast<std::size_t>(width) * 4);
+  for (int y = 0; y < height; ++y) {
+    const Span& s = rows[static_cast<std::size_t>(y)];
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (int r = s.first; r <= s.last; ++r) {
+      const float weight = r == s.first ? s.firstWeight : (r == s.last ? s.lastWeight : 1.0f);
+      AddRow(in + static_cast<std::size_t>(r) * stride, columns, weight, sums.data());
+    }
+    std::uint8_t* dst = &out[static_cast<std::size_t>(y) * width * 4];
+    for (std::size_t i = 0; i < sums.size(); ++i)
+      dst[i] = static_cast<std::uint8_t>(std::clamp(sums[i] / area + 0.5, 0.0, 255.0));
+  }
   return Texture::Create(width, height, std::move(out));
 }
 

@@ -14,7 +14,8 @@ using core::Log;
 namespace {
 std::optional<Image> DecodeOrNone(const std::string& body, const std::string& url) {
   auto decoded =
-      engine::ImageCodec::Decode(core::ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+      engine::ImageCodec::Decode(core::ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
+                                 VantryFileLoader::VectorImageSize);
   if (!decoded) {
     Log::Info("Image at " + url + " could not be decoded: " + decoded.Error());
     return std::nullopt;

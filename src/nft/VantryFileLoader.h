@@ -32,7 +32,9 @@ class VantryFileLoader {
   // Limits for files from the open web (anyone who mints an NFT chooses these addresses): an answer that
   // takes longer or is larger fails like a connection error. Settings.
   static inline double TimeoutSeconds = 10;
-  static inline std::size_t MaxBytes = 8u << 20;
+  static inline std::size_t MaxBytes = 32u << 20;
+  // The box (pixels) a vector image is rasterised into: the thumbnail size, so it is drawn once, sharp.
+  static inline int VectorImageSize = 75;
 
   // The file at URL `path` as a T. An Image whose URL contains "gif" anywhere (case-sensitive) is read as
   // a GIF. `optionalName` is ignored.
