@@ -1,11 +1,22 @@
-# Shared settings for every target of the project: the language level, the include root and warnings.
+# Shared settings for every target of the project: the language level and warnings.
 function(vantry_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
   if(VANTRY_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+endfunction()
+
+# vantry_expose(TARGET FOLDER): TARGET, and whoever links it, may include "FOLDER/..." from src/FOLDER.
+# Each folder gets an include root of its own in the build tree (include/FOLDER/FOLDER, a link to
+# src/FOLDER), so a target sees exactly its own folder and those of the libraries it links, directly or
+# through them: an include of any other folder of src/ does not compile. Which of the folders seen this
+# way a file may include directly is the table of scripts/check-layers.
+function(vantry_expose target folder)
+  set(root ${PROJECT_BINARY_DIR}/include/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
 # vantry_library(NAME DEPS...) builds the library of one source folder from every .cpp in it.
@@ -13,6 +24,8 @@ function(vantry_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
   vantry_target_defaults(${name})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  vantry_expose(${name} ${folder})
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 

@@ -12,7 +12,7 @@
 #include "game/MedalHud.h"
 #include "game/MedalParamatersHandler.h"
 #include "game/MedalParameters.h"
-#include "nft/NftItemView.h"
+#include "shell/NftItemView.h"
 
 namespace vantry::app {
 
@@ -83,7 +83,7 @@ GameOverParts BuildGameOverScreen(Scene& scene, GameObject& parent, AudioFX* cli
   GameObject& card = NftCardRecipe(scene, &results, tuning::CardWidth);
   card.SetName("GameOverNftCard");
   card.transform.localPosition = {0, -6};
-  over.nftItemView = card.GetComponent<NftItemView>();
+  over.nftCard = &card;
   Caption(scene, &results, "CostCaption", "Writing it on chain costs", {-80, -80}, {380, 40}, 24, colors::Cream);
   over.costText = &Caption(scene, &results, "CostText", GameOverScreen::CostOfFirstHighscore, {170, -80}, {160, 40}, 26,
                            colors::Gold, true);

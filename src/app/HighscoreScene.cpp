@@ -3,9 +3,7 @@
 #include "app/Settings.h"
 #include "chain/PublicKey.h"
 #include "core/Log.h"
-#include "game/GameLinks.h"
 #include "highscore/HighscoreService.h"
-#include "services/ServiceFactory.h"
 
 namespace vantry::app {
 
@@ -20,11 +18,6 @@ void BuildHighscoreService(engine::Scene& scene, engine::GameObject& services, c
                          "'; the default receiver is used");
     }
   }
-  // Resolved on every call: the link outlives the scene, the service does not.
-  GameLinks::Main().GetTotalScore = [] {
-    auto service = ServiceFactory::Instance().Resolve<HighscoreService>(true);
-    return service ? service->GetTotalScore() : 0u;
-  };
 }
 
 }  // namespace vantry::app

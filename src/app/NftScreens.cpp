@@ -14,16 +14,16 @@
 #include "game/IntroductionComponent.h"
 #include "game/SimpleRotate.h"
 #include "highscore/HighscoreService.h"
-#include "nft/HighscoreLookup.h"
-#include "nft/NftContextMenu.h"
-#include "nft/NftItemListView.h"
-#include "nft/NftItemView.h"
-#include "nft/NftListScreen.h"
 #include "nft/NftPowerLevelService.h"
 #include "nft/NftService.h"
-#include "nft/PagedView.h"
-#include "nft/TabBarComponent.h"
 #include "services/ServiceFactory.h"
+#include "shell/NftContextMenu.h"
+#include "shell/NftItemListView.h"
+#include "shell/NftItemView.h"
+#include "shell/NftListScreen.h"
+#include "shell/PagedView.h"
+#include "shell/ServiceLinks.h"
+#include "shell/TabBarComponent.h"
 #include "wallet/SolBalanceWidget.h"
 #include "wallet/TokenPanel.h"
 
@@ -150,24 +150,6 @@ GameObject& MakeIntroduction(Scene& scene, GameObject& shellRoot, const Settings
   return page;
 }
 
-// The seams through which the NFT cards and the game ask the services. Resolved on every call: the links
-// outlive the scene, the services do not.
-void LinkServices() {
-  HighscoreLookup::Main().Find = [](std::string_view mint) -> HighscoreEntry* {
-    auto service = ServiceFactory::Instance().Resolve<HighscoreService>(true);
-    return service ? service->GetHighscoreForPubkey(mint) : nullptr;
-  };
-  GameLinks& links = GameLinks::Main();
-  links.SelectedNft = []() -> std::shared_ptr<VantryNft> {
-    auto service = ServiceFactory::Instance().Resolve<NftService>(true);
-    return service ? service->SelectedNft : nullptr;
-  };
-  links.IsGlimmetNft = [](const VantryNft& nft) {
-    auto service = ServiceFactory::Instance().Resolve<NftService>(true);
-    return service && service->IsGlimmetNft(nft);
-  };
-}
-
 void MakeTabBar(Scene& scene, GameObject& shellRoot, NftListScreen& screen, PagedView& view) {
   GameObject& bar = CardPanel(scene, &shellRoot, "TabBarRoot", {0, -604}, {716, 72}, colors::Card);
   FaceButton(scene, &bar, "NftsTab", "NFTs", {-236, 0}, {224, 58});
@@ -246,7 +228,7 @@ void BuildNftScreens(Scene& scene, GameObject& canvas, const Settings& settings,
   // shows the game flying itself.
   view.startPage = settings.Get("autopilot") == "true" ? tuning::GamePage : tuning::WalletPage;
   MakeTabBar(scene, shellRoot, screen, view);
-  LinkServices();
+  ServiceLinks::Connect();
   AddCommands(handles);
 }
 

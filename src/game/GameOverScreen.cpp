@@ -12,12 +12,10 @@
 #include "engine/Widgets.h"
 #include "game/AudioFX.h"
 #include "game/FadeScreen.h"
+#include "game/GameLinks.h"
 #include "game/GameMode.h"
 #include "game/MedalHud.h"
 #include "game/XpWidget.h"
-#include "highscore/HighscoreService.h"
-#include "nft/NftItemView.h"
-#include "nft/NftService.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
@@ -57,9 +55,8 @@ void GameOverScreen::OnEnable() {
 }
 
 void GameOverScreen::UpdateHud() {
-  auto highscores = ServiceFactory::Instance().Resolve<HighscoreService>(true);
   std::int32_t score = gameMode ? gameMode->Score() : 0;
-  const HighscoreEntry* entry = highscores ? highscores->TryGetCurrentHighscore() : nullptr;
+  const std::optional<GameLinks::Best> entry = GameLinks::Main().Highscore();
   std::uint32_t highscore = entry ? entry->Highscore : 0;
   ShowSelectedNft();
   long long best = std::max<long long>(highscore, score);
@@ -75,11 +72,10 @@ void GameOverScreen::UpdateHud() {
 }
 
 void GameOverScreen::ShowSelectedNft() {
-  if (!nftItemView) return;
-  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
-  std::shared_ptr<VantryNft> selected = nfts ? nfts->SelectedNft : nullptr;
-  nftItemView->Object().SetActive(selected != nullptr);
-  if (selected) nftItemView->SetData(selected, [](NftItemView&) {});
+  if (!nftCard) return;
+  std::shared_ptr<VantryNft> selected = GameLinks::Main().Selected();
+  nftCard->SetActive(selected != nullptr);
+  if (selected) GameLinks::Main().ShowOnCard(*nftCard, selected);
 }
 
 engine::Routine GameOverScreen::ShowUIRoutine() {
@@ -119,29 +115,21 @@ void GameOverScreen::OnSubmitHighscoreButtonClicked() {
 }
 
 core::Task<void> GameOverScreen::SubmitHighscore() {
-  auto highscores = ServiceFactory::Instance().Resolve<HighscoreService>(true);
-  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
-  std::shared_ptr<const VantryNft> nft = nfts ? nfts->SelectedNft : nullptr;
-  if (!highscores || !nft || !gameMode) {
+  const GameLinks& links = GameLinks::Main();
+  std::shared_ptr<const VantryNft> nft = links.Selected();
+  if (!links.SubmitHighscore || !nft || !gameMode) {
     core::Log::Error("A highscore can only be submitted for a selected NFT");
     co_return;
   }
   // A run's score is never negative; the account holds an unsigned 32-bit number.
   auto score = static_cast<std::uint32_t>(std::max<std::int32_t>(gameMode->Score(), 0));
-  auto saving = highscores->SafeHighScore(nft, score);
-  auto saved = co_await saving;
-  if (!saved) {
-    core::Log::Error("Submitting the highscore failed: " + saved.Error());
-    co_return;
-  }
-  auto reading = highscores->GetHighscoreAccountData(nft);
-  auto read = co_await reading;
-  if (!read) core::Log::Error("Reading the highscore back failed: " + read.Error());
+  auto submitting = links.SubmitHighscore(nft, score);
+  co_await submitting;
 }
 
 void GameOverScreen::OnHighscoreLoadedMessage(const NewHighscoreLoadedMessage& /*message*/) {
-  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
-  if (nftItemView && nfts && nfts->SelectedNft) nftItemView->SetData(nfts->SelectedNft, [](NftItemView&) {});
+  std::shared_ptr<VantryNft> selected = GameLinks::Main().Selected();
+  if (nftCard && selected) GameLinks::Main().ShowOnCard(*nftCard, selected);
 }
 
 void GameOverScreen::OnNftSelectedMessage(const NftSelectedMessage& /*message*/) { Restart(); }

@@ -28,7 +28,6 @@ class AudioFX;
 class FadeScreen;
 class GameMode;
 class MedalHud;
-class NftItemView;
 struct NewHighscoreLoadedMessage;
 struct NftSelectedMessage;
 
@@ -48,7 +47,7 @@ class GameOverScreen : public engine::Component {
   engine::GameObject* newHud = nullptr;  // the new-best badge
   FadeScreen* fadeScreen = nullptr;      // may be null: no flash
   engine::Button* submitHighscoreButton = nullptr;
-  NftItemView* nftItemView = nullptr;                // the selected NFT's card
+  engine::GameObject* nftCard = nullptr;             // the selected NFT's card (filled through GameLinks)
   engine::CanvasGroup* gameOverContainer = nullptr;  // first panel: the title
   engine::CanvasGroup* statsContainer = nullptr;     // second panel: the results and buttons
   float gameOverAnimationTime = 1;                   // seconds of scaled game time, fade-in of the first panel

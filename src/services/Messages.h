@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "chain/TokenAccountInfo.h"
-#include "highscore/HighscoreEntry.h"
-#include "nft/VantryNft.h"
 
 namespace vantry {
+
+// Held by pointer only: the records live with the subsystems that raise them (highscore/, nft/).
+struct HighscoreEntry;
+struct VantryNft;
 
 // The score of the current run after a change.
 struct ScoreChangedMessage {

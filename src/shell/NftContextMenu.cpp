@@ -1,20 +1,20 @@
-#include "nft/NftContextMenu.h"
+#include "shell/NftContextMenu.h"
 
 #include <algorithm>
 
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
-#include "nft/HighscoreLookup.h"
+#include "highscore/HighscoreEntry.h"
 #include "nft/MetaPlexInteractionService.h"
-#include "nft/NftItemListView.h"
-#include "nft/NftItemView.h"
 #include "nft/NftService.h"
-#include "nft/PagedView.h"
-#include "nft/TabBarComponent.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
+#include "shell/NftItemListView.h"
+#include "shell/NftItemView.h"
+#include "shell/PagedView.h"
+#include "shell/TabBarComponent.h"
 #include "wallet/TransactionService.h"
 
 namespace vantry {
@@ -37,7 +37,7 @@ void NftContextMenu::Open(NftItemView& nftItemView) {
     Root->SetWorldPosition({here.x, std::clamp(at.y, MinY, MaxY)});
   }
   if (NftNameText) NftNameText->text = currentNft->MetaplexData.data.name;
-  const HighscoreEntry* entry = HighscoreLookup::Main().For(currentNft->MetaplexData.mint);
+  const HighscoreEntry* entry = NftItemView::EntryOf(*currentNft);
   // Without an entry (it is made when the NFT arrives) there is nothing to show yet.
   if (PowerLevelText)
     PowerLevelText->text = entry ? "High score: " + std::to_string(entry->Highscore) : "High score: -";

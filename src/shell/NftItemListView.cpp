@@ -1,13 +1,14 @@
-#include "nft/NftItemListView.h"
+#include "shell/NftItemListView.h"
 
 #include "core/Log.h"
 #include "engine/Widgets.h"
-#include "nft/NftContextMenu.h"
-#include "nft/NftItemView.h"
+#include "highscore/HighscoreEntry.h"
 #include "nft/NftService.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
+#include "shell/NftContextMenu.h"
+#include "shell/NftItemView.h"
 
 namespace vantry {
 

@@ -1,8 +1,8 @@
-#include "nft/NftItemView.h"
+#include "shell/NftItemView.h"
 
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
-#include "nft/HighscoreLookup.h"
+#include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
 #include "services/ServiceFactory.h"
 
@@ -36,8 +36,13 @@ void NftItemView::OnButtonClicked() {
   if (onButtonClickedAction) onButtonClickedAction(*this);
 }
 
+const HighscoreEntry* NftItemView::EntryOf(const VantryNft& nft) {
+  auto highscores = ServiceFactory::Instance().Resolve<HighscoreService>(true);
+  return highscores ? highscores->GetHighscoreForPubkey(nft.MetaplexData.mint) : nullptr;
+}
+
 std::string NftItemView::ScoreText(const VantryNft& nft) {
-  const HighscoreEntry* entry = HighscoreLookup::Main().For(nft.MetaplexData.mint);
+  const HighscoreEntry* entry = EntryOf(nft);
   return entry ? "Score: " + std::to_string(entry->Highscore) : "Loading";
 }
 

@@ -10,6 +10,8 @@
 
 namespace vantry {
 
+struct HighscoreEntry;
+
 namespace engine {
 class Button;
 class Image;
@@ -36,6 +38,9 @@ class NftItemView : public engine::Component {
   void SetData(std::shared_ptr<VantryNft> nft, ClickAction onButtonClicked);
   void OnButtonClicked();
 
+  // The NFT's entry in the highscore service (made when the NFT arrives), or null: no entry yet, or no
+  // highscore service in the scene.
+  static const HighscoreEntry* EntryOf(const VantryNft& nft);
   // "Score: N" for the NFT's highscore entry, "Loading" while it has none.
   static std::string ScoreText(const VantryNft& nft);
 };

@@ -1,15 +1,15 @@
-#include "nft/NftListScreen.h"
+#include "shell/NftListScreen.h"
 
 #include "chain/UrlQuery.h"
 #include "chain/WalletBase.h"
 #include "core/Log.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
-#include "nft/NftItemListView.h"
 #include "nft/NftService.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
+#include "shell/NftItemListView.h"
 #include "wallet/TransactionService.h"
 #include "wallet/WalletHolderService.h"
 

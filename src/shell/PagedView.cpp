@@ -1,4 +1,4 @@
-#include "nft/PagedView.h"
+#include "shell/PagedView.h"
 
 #include "core/Log.h"
 #include "engine/GameObject.h"

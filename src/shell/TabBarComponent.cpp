@@ -1,9 +1,9 @@
-#include "nft/TabBarComponent.h"
+#include "shell/TabBarComponent.h"
 
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
-#include "nft/PagedView.h"
 #include "services/ServiceFactory.h"
+#include "shell/PagedView.h"
 
 namespace vantry {
 

@@ -137,13 +137,10 @@ TEST_F(MessageRouterTest, ThrowingHandlerStopsTheDispatchLogsOnceAndLeavesTheRou
 }
 
 TEST_F(MessageRouterTest, CatalogueRecordsCarryTheirFields) {
-  HighscoreEntry entry;
-  entry.Highscore = 300;
-  std::uint32_t seen = 0;
-  router.AddHandler(Handler<NewHighscoreLoadedMessage>::From(
-      [&](const NewHighscoreLoadedMessage& m) { seen = m.HighscoreEntry->Highscore; }));
-  router.RaiseMessage(NewHighscoreLoadedMessage(entry));
-  EXPECT_EQ(seen, 300u);
+  std::int32_t seen = 0;
+  router.AddHandler(Handler<ScoreChangedMessage>::From([&](const ScoreChangedMessage& m) { seen = m.NewScore; }));
+  router.RaiseMessage(ScoreChangedMessage{300});
+  EXPECT_EQ(seen, 300);
 }
 
 }  // namespace

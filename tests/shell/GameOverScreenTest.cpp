@@ -1,17 +1,18 @@
 // The game-over screen's fill-in, its staging and its submit button, with the NFT and highscore services
-// in the scene and nobody logged in.
+// in the scene, joined to it by the service links, and nobody logged in.
 #include <gtest/gtest.h>
 
-#include "GameTestScene.h"
+#include "../game/GameTestScene.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Widgets.h"
 #include "game/GameMode.h"
 #include "game/GameOverScreen.h"
 #include "game/XpWidget.h"
 #include "highscore/HighscoreService.h"
-#include "nft/NftItemView.h"
 #include "nft/NftService.h"
 #include "services/Messages.h"
+#include "shell/NftItemView.h"
+#include "shell/ServiceLinks.h"
 
 namespace vantry {
 namespace {
@@ -40,8 +41,10 @@ class GameOverScreenTest : public testing::GameTestScene {
     over->statsContainer = &stats.AddComponent<engine::CanvasGroup>();
     over->submitHighscoreButton = &scene.CreateObject("Submit", &stats).AddComponent<engine::Button>();
     GameObject& card = scene.CreateObject("Card", &stats);
-    over->nftItemView = &card.AddComponent<NftItemView>();
-    over->nftItemView->PowerLevel = &scene.CreateObject("PowerLevel", &card).AddComponent<engine::Text>();
+    cardScore = &scene.CreateObject("PowerLevel", &card).AddComponent<engine::Text>();
+    card.AddComponent<NftItemView>().PowerLevel = cardScore;
+    over->nftCard = &card;
+    ServiceLinks::Connect();
     scene.EndBatch();
     Frame();
   }
@@ -70,6 +73,7 @@ class GameOverScreenTest : public testing::GameTestScene {
   HighscoreService* highscores = nullptr;
   GameMode* mode = nullptr;
   GameOverScreen* over = nullptr;
+  engine::Text* cardScore = nullptr;  // the NFT card's score line
 };
 
 TEST_F(GameOverScreenTest, FillsInBestCostBadgeAndSubmitFromTheSelectedNftsEntry) {
@@ -107,7 +111,9 @@ TEST_F(GameOverScreenTest, FillsInBestCostBadgeAndSubmitFromTheSelectedNftsEntry
     EXPECT_EQ(over->costText->text, c.cost) << c.what;
     EXPECT_EQ(over->newHud->ActiveSelf(), c.badge) << c.what;
     EXPECT_EQ(over->submitHighscoreButton->interactable, c.submit) << c.what;
-    EXPECT_EQ(over->nftItemView->Object().ActiveSelf(), c.selected) << c.what;
+    EXPECT_EQ(over->nftCard->ActiveSelf(), c.selected) << c.what;
+    if (c.selected)
+      EXPECT_EQ(cardScore->text, "Score: " + std::to_string(c.highscore)) << c.what << ": the card is filled";
     EXPECT_EQ(engine::PreferenceStore::Main().GetInt(XpWidget::XpPreferenceKey, -1), xp)
         << c.what << ": every appearance adds its score";
   }

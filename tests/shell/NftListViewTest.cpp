@@ -1,20 +1,17 @@
-// The NFT list, its cards and the context menu, in a stepped scene with the NFT service and a highscore
-// table of the test's own.
+// The NFT list, its cards and the context menu, in a stepped scene with the NFT and highscore services.
 #include <gtest/gtest.h>
-
-#include <map>
 
 #include "../support/SceneRunner.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Widgets.h"
-#include "nft/HighscoreLookup.h"
-#include "nft/NftContextMenu.h"
-#include "nft/NftItemListView.h"
-#include "nft/NftItemView.h"
+#include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
-#include "nft/PagedView.h"
-#include "nft/TabBarComponent.h"
 #include "services/Messages.h"
+#include "shell/NftContextMenu.h"
+#include "shell/NftItemListView.h"
+#include "shell/NftItemView.h"
+#include "shell/PagedView.h"
+#include "shell/TabBarComponent.h"
 
 namespace vantry {
 namespace {
@@ -48,6 +45,7 @@ class NftListViewTest : public ::testing::Test {
   void SetUp() override {
     engine::PreferenceStore::Main().DeleteAll();
     nfts = &runner.scene.CreateObject("NftService").AddComponent<NftService>();
+    highscores = &runner.scene.CreateObject("HighscoreService").AddComponent<HighscoreService>();
     GameObject& root = runner.scene.CreateObject("List");
     list = &root.AddComponent<NftItemListView>();
     list->ItemRoot = &root;
@@ -61,22 +59,24 @@ class NftListViewTest : public ::testing::Test {
     pages->slideSeconds = 0;
     pages->pages = {&runner.scene.CreateObject("Page0", &shell), &runner.scene.CreateObject("Page1", &shell)};
     shell.AddComponent<TabBarComponent>().PagedView = pages;
-    HighscoreLookup::Main().Find = [this](std::string_view mint) -> HighscoreEntry* {
-      auto it = entries.find(std::string(mint.substr(0, 8)));
-      return it == entries.end() ? nullptr : &it->second;
-    };
     runner.Start();
   }
-  void TearDown() override { HighscoreLookup::Main().Find = nullptr; }
+  // The highscore service's entry of an NFT that has arrived (its account read fails: nobody is logged in).
+  HighscoreEntry& EntryOf(const std::shared_ptr<VantryNft>& nft) {
+    highscores->OnNftArrivedMessage(NftArrivedMessage(nft));
+    HighscoreEntry* entry = highscores->GetHighscoreForPubkey(nft->MetaplexData.mint);
+    EXPECT_NE(entry, nullptr);
+    return *entry;
+  }
 
   std::string ScoreOf(std::size_t i) const { return list->allNftItemViews.at(i)->PowerLevel->text; }
 
   testing::SceneRunner runner;
   NftService* nfts = nullptr;
+  HighscoreService* highscores = nullptr;
   NftItemListView* list = nullptr;
   NftContextMenu* menu = nullptr;
   PagedView* pages = nullptr;
-  std::map<std::string, HighscoreEntry> entries;
 };
 
 TEST_F(NftListViewTest, FiltersBySymbolAndNeedsAMint) {
@@ -102,13 +102,13 @@ TEST_F(NftListViewTest, FiltersBySymbolAndNeedsAMint) {
 }
 
 TEST_F(NftListViewTest, CardShowsLoadingUntilItsHighscoreArrivesAndOnlyTheNewestLoadingIsUpdated) {
-  list->InstantiateListNftItem(Nft("AAAAAAAAmint", "VNTY"));
+  auto first = Nft("AAAAAAAAmint", "VNTY");
+  list->InstantiateListNftItem(first);
   list->InstantiateListNftItem(Nft("BBBBBBBBmint", "VNTY"));
   EXPECT_EQ(ScoreOf(0), "Loading");
   ASSERT_NE(runner.scene.Find("NftItem:AAAAAAAAmint"), nullptr) << "cards are named after their mint";
 
-  HighscoreEntry& a = entries["AAAAAAAA"];
-  a.Seed = "AAAAAAAA";
+  HighscoreEntry& a = EntryOf(first);
   a.Highscore = 17;
   runner.router->RaiseMessage(NewHighscoreLoadedMessage(a));
   EXPECT_EQ(ScoreOf(0), "Score: 17");
@@ -117,9 +117,9 @@ TEST_F(NftListViewTest, CardShowsLoadingUntilItsHighscoreArrivesAndOnlyTheNewest
   // A second loading: the old cards go, and a later score reaches only the new ones.
   NftItemView* old = list->allNftItemViews[1];
   list->Clear();
-  list->InstantiateListNftItem(Nft("BBBBBBBBmint", "VNTY"));
-  HighscoreEntry& b = entries["BBBBBBBB"];
-  b.Seed = "BBBBBBBB";
+  auto second = Nft("BBBBBBBBmint", "VNTY");
+  list->InstantiateListNftItem(second);
+  HighscoreEntry& b = EntryOf(second);
   b.Highscore = 4;
   runner.router->RaiseMessage(NewHighscoreLoadedMessage(b));
   EXPECT_EQ(ScoreOf(0), "Score: 4");
