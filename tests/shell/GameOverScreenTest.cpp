@@ -112,8 +112,9 @@ TEST_F(GameOverScreenTest, FillsInBestCostBadgeAndSubmitFromTheSelectedNftsEntry
     EXPECT_EQ(over->newHud->ActiveSelf(), c.badge) << c.what;
     EXPECT_EQ(over->submitHighscoreButton->interactable, c.submit) << c.what;
     EXPECT_EQ(over->nftCard->ActiveSelf(), c.selected) << c.what;
-    if (c.selected)
+    if (c.selected) {
       EXPECT_EQ(cardScore->text, "Score: " + std::to_string(c.highscore)) << c.what << ": the card is filled";
+    }
     EXPECT_EQ(engine::PreferenceStore::Main().GetInt(XpWidget::XpPreferenceKey, -1), xp)
         << c.what << ": every appearance adds its score";
   }
