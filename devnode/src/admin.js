@@ -60,7 +60,7 @@ function createAdminServer(node) {
     'POST /admin/seed': (b) => {
       const owner = pubkeyParam(b.owner);
       const count = b.count ?? 12;
-      if (!Number.isInteger(count) || count < 0 || count > 500) throw new Error('count must be 0..500');
+      if (!Number.isInteger(count) || count < 0 || count > 2000) throw new Error('count must be 0..2000');
       return { owner: owner.toBase58(), nfts: node.demo.seed(owner, count) };
     },
     'POST /admin/metadata': (b) => node.demo.updateMetadata(pubkeyParam(b.mint), { name: b.name, symbol: b.symbol, uri: b.uri }),
