@@ -209,15 +209,21 @@ json AutomationDriver::Wait(const json& until, double timeoutSeconds) {
   auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
   auto nextFrame = start;
   long frames = 0;
+  double longest = 0;  // the longest frame step, milliseconds
   while (!holds()) {
     if (Clock::now() >= deadline || _finished)
       return json{{"ok", false}, {"error", "timed out waiting for " + kind + " '" + target + "'"}, {"frames", frames}};
     std::this_thread::sleep_until(nextFrame);
     nextFrame += std::chrono::microseconds(16667);
+    auto frameStart = Clock::now();
     Steps(1);
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     ++frames;
   }
-  return json{{"ok", true}, {"frames", frames}};
+  return json{{"ok", true},
+              {"frames", frames},
+              {"seconds", std::chrono::duration<double>(Clock::now() - start).count()},
+              {"longestFrameMs", longest}};
 }
 
 json AutomationDriver::Dump() {

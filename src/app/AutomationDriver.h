@@ -6,7 +6,8 @@
 // dump, prefs, notice {text}, log {level, text}, screenshot {path}, quit.
 // `wait` steps frames paced to real time until its condition holds: {"notice": T} (a notice containing T
 // is on screen or was shown since the previous command began), {"log": S} (a line containing S was logged
-// since then) or {"active": NAME}; it fails after `timeout` seconds of real time (default 10).
+// since then) or {"active": NAME}; it fails after `timeout` seconds of real time (default 10). Its answer
+// carries "frames", "seconds" (real time waited) and "longestFrameMs" (the longest frame step meanwhile).
 
 #include <cstdint>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -123,12 +124,15 @@ int RunGame(int argc, const char* const* argv) {
     core::Log::Info("Game started; data folder " + settings.dataDir.string());
     // One frame so every component has started (and subscribed) before the first command or input.
     engine.Step(engine::Engine::FixedStep);
+    // Benchmarks time the start-up up to this line.
+    if (!settings.headless) core::Log::Info("First frame shown");
     if (settings.automation) {
       AutomationDriver driver(engine, *headless, handles);
       for (auto& hook : handles.automationHooks) hook(driver);
       code = driver.Run(std::cin, std::cout);
     } else {
-      code = engine.Run();
+      // "quit-after-frames" (a count; none: run until closed) ends a windowed run early, for benchmarks.
+      code = engine.Run(std::strtol(settings.Get("quit-after-frames", "0").c_str(), nullptr, 10));
     }
     if (auto saved = engine::PreferenceStore::Main().Save(); !saved)
       core::Log::Warning("Preferences could not be saved: " + saved.Error());

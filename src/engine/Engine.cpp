@@ -50,10 +50,10 @@ void Engine::Simulate(Scene& scene) {
   Tweens::Step(Time::DeltaTime());
 }
 
-int Engine::Run() {
+int Engine::Run(long maxFrames) {
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  for (;;) {
+  for (long frame = 0; maxFrames <= 0 || frame < maxFrames; ++frame) {
     Uint64 now = SDL_GetPerformanceCounter();
     float dt = static_cast<float>(static_cast<double>(now - last) / frequency);
     last = now;
@@ -61,6 +61,7 @@ int Engine::Run() {
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
     if (spent < FixedStep) SDL_Delay(static_cast<Uint32>((FixedStep - spent) * 1000));
   }
+  return 0;
 }
 
 }  // namespace vantry::engine

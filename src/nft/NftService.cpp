@@ -1,5 +1,6 @@
 #include "nft/NftService.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "chain/ProgramIds.h"
@@ -38,6 +39,7 @@ core::Task<void> NftService::RequestNftsFromPublicKey(std::string publicKey, boo
 }
 
 core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent) {
+  const auto started = std::chrono::steady_clock::now();
   auto router = ServiceFactory::Instance().Resolve<MessageRouter>();
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
   chain::WalletBase* wallet = holder ? holder->BaseWallet : nullptr;
@@ -81,6 +83,9 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
   auto records = MetaPlexNFts;
   for (auto& nft : records)
     if (!selected.empty() && nft->TokenAccount && nft->TokenAccount->PublicKey == selected) SelectNft(nft);
+  // Benchmarks read this line: the wall time from the start message to the finished one.
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  Log::Info("NFT load finished: " + std::to_string(MetaPlexNFts.size() - 1) + " NFTs in " + std::to_string(ms) + " ms");
   router->RaiseMessage(NftLoadingFinishedMessage{});
 }
 

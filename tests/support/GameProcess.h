@@ -1,11 +1,13 @@
 #pragma once
 // GameProcess: the real game binary started headless under automation, for end-to-end tests. Sends one
 // JSON command line and reads one JSON answer line. The process is killed when the object goes.
+// `stderrPath`, when given, takes the game's stderr (its log) instead of the caller's.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +24,7 @@ namespace vantry::testing {
 
 class GameProcess {
  public:
-  GameProcess(const std::string& binary, std::vector<std::string> extraArgs) {
+  GameProcess(const std::string& binary, std::vector<std::string> extraArgs, const std::string& stderrPath = "") {
     int toChild[2], fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -31,6 +33,8 @@ class GameProcess {
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
     posix_spawn_file_actions_addclose(&actions, toChild[1]);
     posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+    if (!stderrPath.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     std::vector<std::string> args{binary, "--headless", "--automation"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
@@ -68,7 +72,9 @@ class GameProcess {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (std::chrono::steady_clock::now() < end) {
       int status = 0;
-      if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+      rusage usage{};
+      if (::wait4(_pid, &status, WNOHANG, &usage) == _pid) {
+        _maxRssKb = usage.ru_maxrss;
         _pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
@@ -76,6 +82,8 @@ class GameProcess {
     }
     return -1;
   }
+  // The peak resident memory of the ended process, kilobytes (0 before Wait saw it end).
+  long MaxRssKb() const { return _maxRssKb; }
 
  private:
   std::string ReadLine(double timeoutSeconds) {
@@ -98,6 +106,7 @@ class GameProcess {
     }
   }
   pid_t _pid = -1;
+  long _maxRssKb = 0;
   int _in = -1, _out = -1;
   std::string _buffer;
 };
