@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessPlatform.h"
 #include "engine/PreferenceStore.h"
@@ -213,7 +214,8 @@ json AutomationDriver::Wait(const json& until, double timeoutSeconds) {
   while (!holds()) {
     if (Clock::now() >= deadline || _finished)
       return json{{"ok", false}, {"error", "timed out waiting for " + kind + " '" + target + "'"}, {"frames", frames}};
-    std::this_thread::sleep_until(nextFrame);
+    // Paced as the window paces frames, the time between them spent on network work as it arrives.
+    core::MainLoop::Main().Idle(std::chrono::duration<double>(nextFrame - Clock::now()).count());
     nextFrame += std::chrono::microseconds(16667);
     auto frameStart = Clock::now();
     Steps(1);

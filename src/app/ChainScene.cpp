@@ -6,6 +6,7 @@
 #include "chain/InGameWallet.h"
 #include "chain/PhantomWallet.h"
 #include "chain/RpcClient.h"
+#include "core/HttpClient.h"
 #include "core/Log.h"
 #include "engine/Application.h"
 #include "engine/Texture.h"
@@ -38,6 +39,10 @@ double Number(const Settings& settings, const std::string& key, double fallback)
 }  // namespace
 
 void BuildChainServices(Scene& scene, GameObject& services, const Settings& settings, SceneHandles& /*handles*/) {
+  // Before the first request makes the process's HTTP client.
+  core::HttpSettings http;
+  http.maxConnectionsPerHost = static_cast<long>(Number(settings, "http-max-per-host", 8));
+  core::HttpClient::SetDefaultSettings(http);
   auto rpc = std::make_shared<chain::RpcClient>(settings.Get("rpc", DefaultRpc));
   auto cluster = chain::ParseCluster(settings.Get("cluster", "devnet"));
   if (!cluster) core::Log::Warning("Unknown cluster '" + settings.Get("cluster") + "'; using devnet");

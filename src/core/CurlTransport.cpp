@@ -64,6 +64,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 CurlTransport::CurlTransport(HttpSettings settings) : _settings(settings) {
   GlobalInit();
   _multi = curl_multi_init();
+  if (_settings.maxConnectionsPerHost > 0)
+    curl_multi_setopt(static_cast<CURLM*>(_multi), CURLMOPT_MAX_HOST_CONNECTIONS, _settings.maxConnectionsPerHost);
 }
 
 CurlTransport::~CurlTransport() {
@@ -115,7 +117,16 @@ void CurlTransport::Send(HttpRequest request, Completion done) {
 
   curl_multi_add_handle(static_cast<CURLM*>(_multi), easy);
   _transfers.emplace(easy, std::move(t));
+  _added = true;
 }
+
+void CurlTransport::WaitForActivity(double seconds) {
+  if (!_refused.empty() || _added || seconds <= 0) return;
+  // Also returns on libcurl's own timers (connects, retries), and at once after curl_multi_wakeup.
+  curl_multi_poll(static_cast<CURLM*>(_multi), nullptr, 0, static_cast<int>(seconds * 1000), nullptr);
+}
+
+void CurlTransport::Wake() { curl_multi_wakeup(static_cast<CURLM*>(_multi)); }
 
 void CurlTransport::Finish(void* easy, const std::string& error) {
   auto it = _transfers.find(easy);
@@ -140,6 +151,7 @@ void CurlTransport::Poll() {
   if (_transfers.empty()) return;
 
   int running = 0;
+  _added = false;
   curl_multi_perform(static_cast<CURLM*>(_multi), &running);
   std::vector<std::pair<void*, std::string>> finished;
   int queued = 0;

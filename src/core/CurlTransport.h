@@ -1,6 +1,9 @@
 #pragma once
-// CurlTransport: HTTP over libcurl's multi interface, polled once a frame without blocking. Connections
-// are kept alive and reused by the multi handle's connection cache. Main thread only.
+// CurlTransport: HTTP over libcurl's multi interface, polled without blocking once a frame and as often as
+// transfers have news while the main loop waits between frames (WaitForActivity, curl_multi_poll).
+// Connections are kept alive and reused by the multi handle's connection cache; at most
+// `maxConnectionsPerHost` are open to one host, and further requests to it queue until one is free.
+// Main thread only, except Wake.
 
 #include <map>
 #include <memory>
@@ -8,12 +11,6 @@
 #include "core/HttpTransport.h"
 
 namespace vantry::core {
-
-struct HttpSettings {
-  double timeoutSeconds = 30;  // whole exchange, per request
-  double connectTimeoutSeconds = 10;
-  std::size_t maxResponseBytes = 64 * 1024 * 1024;  // larger answers fail instead of filling memory
-};
 
 class CurlTransport final : public HttpTransport {
  public:
@@ -25,6 +22,8 @@ class CurlTransport final : public HttpTransport {
   void Send(HttpRequest request, Completion done) override;
   void Poll() override;
   std::size_t InFlight() const override { return _transfers.size(); }
+  void WaitForActivity(double seconds) override;
+  void Wake() override;
 
   // One request in flight; private to the transport's source file.
   struct Transfer;
@@ -36,6 +35,7 @@ class CurlTransport final : public HttpTransport {
   void* _multi = nullptr;
   std::map<void*, std::unique_ptr<Transfer>> _transfers;
   std::vector<std::pair<Completion, HttpResponse>> _refused;  // reported on the next Poll
+  bool _added = false;                                        // transfers were added since the last curl_multi_perform
 };
 
 }  // namespace vantry::core

@@ -7,8 +7,11 @@
 namespace vantry::core {
 
 void Dispatcher::Post(Action action) {
-  std::lock_guard lock(_mutex);
-  _queue.push_back(std::move(action));
+  {
+    std::lock_guard lock(_mutex);
+    _queue.push_back(std::move(action));
+  }
+  if (_wake) _wake();
 }
 
 std::size_t Dispatcher::Drain() {

@@ -7,14 +7,29 @@ namespace vantry::core {
 HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport, MainLoop& loop)
     : _transport(std::move(transport)), _loop(loop) {
   _poller = _loop.AddPoller([this] { _transport->Poll(); });
+  HttpTransport* waited = _transport.get();
+  _loop.SetWaiter(
+      this, [waited](double seconds) { waited->WaitForActivity(seconds); }, [waited] { waited->Wake(); });
 }
 
-HttpClient::~HttpClient() { _loop.RemovePoller(_poller); }
+HttpClient::~HttpClient() {
+  _loop.ClearWaiter(this);
+  _loop.RemovePoller(_poller);
+}
+
+namespace {
+HttpSettings& DefaultSettings() {
+  static HttpSettings settings;
+  return settings;
+}
+}  // namespace
 
 HttpClient& HttpClient::Default() {
-  static HttpClient client(std::make_unique<CurlTransport>(), MainLoop::Main());
+  static HttpClient client(std::make_unique<CurlTransport>(DefaultSettings()), MainLoop::Main());
   return client;
 }
+
+void HttpClient::SetDefaultSettings(HttpSettings settings) { DefaultSettings() = settings; }
 
 namespace {
 struct SendAwaiter {

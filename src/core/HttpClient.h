@@ -14,14 +14,17 @@ namespace vantry::core {
 
 class HttpClient {
  public:
-  // Registers itself as a poller of `loop`; unregisters on destruction.
+  // Registers itself as a poller of `loop`, and its transport as what the loop waits on between frames
+  // when no other client's is; unregisters on destruction.
   HttpClient(std::unique_ptr<HttpTransport> transport, MainLoop& loop);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // The client of this process (libcurl, default settings), created on first use. Main thread only.
+  // The client of this process (libcurl), created on first use. Main thread only.
   static HttpClient& Default();
+  // The settings Default() makes its transport with; only before its first use.
+  static void SetDefaultSettings(HttpSettings settings);
 
   Task<HttpResponse> Send(HttpRequest request);
   Task<HttpResponse> Get(std::string url);

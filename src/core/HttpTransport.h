@@ -1,7 +1,8 @@
 #pragma once
 // HttpTransport: the seam between the HTTP client and what moves the bytes. libcurl serves the desktop
 // (CurlTransport); a browser build can plug in fetch. Completion callbacks run on the main thread, from
-// Poll, never from inside Send.
+// Poll, never from inside Send. Between frames the main loop may block in WaitForActivity; a transport
+// that cannot block (the browser's fetch, whose completions arrive as callbacks) keeps the defaults.
 
 #include <functional>
 
@@ -17,6 +18,11 @@ class HttpTransport {
   // Advances transfers without blocking and calls the completions of finished ones.
   virtual void Poll() = 0;
   virtual std::size_t InFlight() const = 0;
+  // Blocks up to `seconds` until a transfer has news (or Wake is called), so that Poll has work. Returns
+  // at once when there is something to poll already. Main thread.
+  virtual void WaitForActivity(double seconds) { (void)seconds; }
+  // Ends a WaitForActivity early. Any thread.
+  virtual void Wake() {}
 };
 
 }  // namespace vantry::core

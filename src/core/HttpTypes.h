@@ -18,6 +18,14 @@ struct HttpRequest {
   std::size_t maxResponseBytes = 0;  // 0: the client's default
 };
 
+// How a transport treats every request (a request may ask for less time or fewer bytes).
+struct HttpSettings {
+  double timeoutSeconds = 30;  // whole exchange, per request
+  double connectTimeoutSeconds = 10;
+  std::size_t maxResponseBytes = 64 * 1024 * 1024;  // larger answers fail instead of filling memory
+  long maxConnectionsPerHost = 8;                   // open at once to one host; the rest queue. 0: no limit
+};
+
 struct HttpResponse {
   long status = 0;  // HTTP status; 0 when no response arrived
   std::string body;

@@ -1,8 +1,13 @@
 #include "core/MainLoop.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace vantry::core {
+
+MainLoop::MainLoop() {
+  _dispatcher.SetWake([this] { Wake(); });
+}
 
 MainLoop& MainLoop::Main() {
   static MainLoop loop;
@@ -37,10 +42,61 @@ struct DelayAwaiter {
 
 Task<void> MainLoop::Delay(double seconds) { co_await DelayAwaiter{*this, seconds}; }
 
-void MainLoop::RunOnce(double now) {
-  _now = now;
+void MainLoop::RunPollers() {
   auto pollers = _pollers;  // a poller may add or remove pollers
   for (auto& [id, poller] : pollers) poller();
+}
+
+bool MainLoop::SetWaiter(const void* owner, std::function<void(double)> wait, std::function<void()> wake) {
+  std::lock_guard lock(_waitMutex);
+  if (_waiterOwner) return false;
+  _waiterOwner = owner;
+  _wait = std::move(wait);
+  _wake = std::move(wake);
+  return true;
+}
+
+void MainLoop::ClearWaiter(const void* owner) {
+  std::lock_guard lock(_waitMutex);
+  if (_waiterOwner != owner) return;
+  _waiterOwner = nullptr;
+  _wait = nullptr;
+  _wake = nullptr;
+}
+
+void MainLoop::Wake() {
+  std::lock_guard lock(_waitMutex);
+  _wakeRequested = true;
+  if (_wake) _wake();
+  _woken.notify_one();
+}
+
+void MainLoop::Idle(double seconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  for (;;) {
+    RunPollers();
+    _dispatcher.Drain();
+    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    if (left < 0.001) return;  // the waits count whole milliseconds
+    std::function<void(double)> wait;
+    {
+      std::unique_lock lock(_waitMutex);
+      if (std::exchange(_wakeRequested, false) || _dispatcher.Pending() > 0) continue;
+      if (!_wait) {
+        _woken.wait_for(lock, std::chrono::duration<double>(left), [this] { return _wakeRequested; });
+        continue;
+      }
+      wait = _wait;
+    }
+    wait(left);
+  }
+}
+
+void MainLoop::RunOnce(double now) {
+  _now = now;
+  RunPollers();
   _dispatcher.Drain();
   std::vector<Timer> due;
   auto split = std::stable_partition(_timers.begin(), _timers.end(), [&](const Timer& t) { return t.due > _now; });

@@ -58,8 +58,9 @@ int Engine::Run(long maxFrames) {
     float dt = static_cast<float>(static_cast<double>(now - last) / frequency);
     last = now;
     if (!Step(dt)) return 0;
+    // The rest of the frame goes to the network: completions and their continuations run as they arrive.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-    if (spent < FixedStep) SDL_Delay(static_cast<Uint32>((FixedStep - spent) * 1000));
+    if (spent < FixedStep) core::MainLoop::Main().Idle(FixedStep - spent);
   }
   return 0;
 }

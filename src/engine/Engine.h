@@ -31,8 +31,9 @@ class Engine {
   // tweens) with the frame's scaled time; the caller begins the frame and ends it with scene.EndOfFrame().
   // Tests that step a scene by hand use it too, so every stepper keeps the engine's order.
   static void Simulate(Scene& scene);
-  // Desktop loop: steps at up to 60 frames a second until the end (or `maxFrames` frames when positive);
-  // returns the exit code.
+  // Desktop loop: steps at up to 60 frames a second until the end (or `maxFrames` frames when positive),
+  // spending the time between frames in the main loop's Idle (network work as it arrives); returns the
+  // exit code.
   int Run(long maxFrames = 0);
   core::Status Screenshot(const std::string& path) { return _platform->Screenshot(_scene, path); }
 

@@ -6,6 +6,7 @@
 
 #include "chain/WatchOnlyWallet.h"
 #include "core/HttpClient.h"
+#include "core/MainLoop.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessPlatform.h"
@@ -54,7 +55,7 @@ core::Result<NftLoadStats> NftLoadRun::Run(const std::string& rpcUrl, const chai
   auto load = nfts.RequestNftsFromPublicKey(owner.ToBase58(), !cold);
   while (!load.IsDone()) {
     engine.Step(engine::Engine::FixedStep);
-    if (!load.IsDone()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    if (!load.IsDone()) core::MainLoop::Main().Idle(0.002);  // network work as it arrives
   }
   stats.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   stats.rpcCalls = http.PostsSent() - posts;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "../support/LoopbackHttpServer.h"
 #include "core/CurlTransport.h"
@@ -79,6 +81,65 @@ TEST_F(HttpClientTest, FailuresAreValuesWithAReason) {
     EXPECT_EQ(r.status, 0) << c.url;
     EXPECT_NE(r.error.find(c.reasonPart), std::string::npos) << c.url << ": " << r.error;
   }
+}
+
+// A chain of requests, each started by the previous one's continuation.
+Task<int> Chain(HttpClient& client, std::string url, int count) {
+  int answered = 0;
+  for (int i = 0; i < count; ++i)
+    if ((co_await client.Get(url)).Succeeded()) ++answered;
+  co_return answered;
+}
+
+TEST_F(HttpClientTest, BetweenFramesAChainOfAwaitedRequestsCostsRoundTripsNotFrames) {
+  server.On("/ping", [](const TestRequest&) { return TestResponse{200, "pong"}; });
+  HttpClient client(std::make_unique<CurlTransport>(settings), loop);
+  auto chain = Chain(client, server.Url("/ping"), 30);
+  // One frame's idle time: with the network waited on, every link completes inside it.
+  loop.Idle(0.5);
+  ASSERT_TRUE(chain.IsDone()) << "30 requests in one idle period";
+  EXPECT_EQ(chain.Result(), 30);
+}
+
+TEST_F(HttpClientTest, WorkPostedFromAnotherThreadEndsTheWaitAtOnce) {
+  for (bool withTransport : {false, true}) {
+    MainLoop own;
+    std::unique_ptr<HttpClient> client;
+    if (withTransport) client = std::make_unique<HttpClient>(std::make_unique<CurlTransport>(settings), own);
+    const auto start = std::chrono::steady_clock::now();
+    double ranAfter = -1;
+    std::thread poster([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      own.GetDispatcher().Post(
+          [&] { ranAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
+    });
+    own.Idle(1.2);
+    poster.join();
+    EXPECT_GE(ranAfter, 0.04) << withTransport;
+    EXPECT_LT(ranAfter, 0.6) << "run when posted, not at the end of the wait; transport " << withTransport;
+  }
+}
+
+TEST_F(HttpClientTest, ConnectionsToOneHostAreLimitedAndTheRestQueue) {
+  server.On("/slow", [](const TestRequest&) {
+    TestResponse r{200, "late"};
+    r.delayMs = 150;
+    return r;
+  });
+  settings.maxConnectionsPerHost = 3;
+  HttpClient client(std::make_unique<CurlTransport>(settings), loop);
+  std::vector<Task<HttpResponse>> requests;
+  for (int i = 0; i < 7; ++i) requests.push_back(client.Get(server.Url("/slow")));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto allDone = [&] {
+    for (auto& r : requests)
+      if (!r.IsDone()) return false;
+    return true;
+  };
+  while (!allDone() && std::chrono::steady_clock::now() < deadline) loop.Idle(0.02);
+  ASSERT_TRUE(allDone());
+  for (auto& r : requests) EXPECT_TRUE(r.Result().Succeeded());
+  EXPECT_EQ(server.Connections(), 3) << "queued requests wait for one of the three connections";
 }
 
 }  // namespace

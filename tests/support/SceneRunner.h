@@ -48,7 +48,8 @@ class SceneRunner {
   }
 
   // Steps frames until `done` holds or `timeoutSeconds` of real time pass. With `realTime`, frames are
-  // paced at 60 a second; otherwise they run as fast as they can (sleeping briefly so peers can answer).
+  // paced at 60 a second, the time between them spent on network work as the desktop loop does;
+  // otherwise they run as fast as they can (sleeping briefly so peers can answer).
   bool RunUntil(const std::function<bool()>& done, double timeoutSeconds, bool realTime = true) {
     auto start = std::chrono::steady_clock::now();
     auto next = start;
@@ -56,7 +57,7 @@ class SceneRunner {
       if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(timeoutSeconds)) return false;
       if (realTime) {
         next += std::chrono::microseconds(16667);
-        std::this_thread::sleep_until(next);
+        core::MainLoop::Main().Idle(std::chrono::duration<double>(next - std::chrono::steady_clock::now()).count());
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
