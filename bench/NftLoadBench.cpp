@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "../tests/support/DevNodeProcess.h"
+#include "cli/NftLoadRun.h"
 #include "core/Log.h"
-#include "nft/NftLoadRun.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "chain/TokenMetadata.h"
 #include "chain/TokenMetadataProgram.h"
+#include "cli/NftLoadRun.h"
 #include "core/Log.h"
 #include "gemfarm/InstructionJson.h"
-#include "nft/NftLoadRun.h"
 
 namespace vantry::cli {
 

@@ -1,7 +1,6 @@
-#include "nft/NftLoadRun.h"
+#include "cli/NftLoadRun.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "chain/WatchOnlyWallet.h"
@@ -12,7 +11,6 @@
 #include "engine/HeadlessPlatform.h"
 #include "engine/PreferenceStore.h"
 #include "nft/NftService.h"
-#include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
@@ -42,10 +40,8 @@ core::Result<NftLoadStats> NftLoadRun::Run(const std::string& rpcUrl, const chai
 
   NftLoadStats stats;
   bool finished = false;
-  router.AddHandler(Handler<ShowBlimpMessage>::From([&](const ShowBlimpMessage& m) {
-    if (m.BlimpText.find(" token accounts loaded.") != std::string::npos)
-      stats.tokenAccounts = std::strtoul(m.BlimpText.c_str(), nullptr, 10);
-  }));
+  router.AddHandler(Handler<TokenAccountsListedMessage>::From(
+      [&](const TokenAccountsListedMessage& m) { stats.tokenAccounts = m.Count; }));
   router.AddHandler(
       Handler<NftLoadingFinishedMessage>::From([&](const NftLoadingFinishedMessage&) { finished = true; }));
 

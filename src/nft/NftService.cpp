@@ -59,6 +59,7 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
   auto dummy = CreateDummyLocalNft(*wallet);
   MetaPlexNFts.push_back(dummy);
   router->RaiseMessage(NftArrivedMessage(dummy));
+  router->RaiseMessage(TokenAccountsListedMessage{accounts->size()});
   Notice(std::to_string(accounts->size()) + " token accounts loaded. Getting data now.");
   for (const chain::TokenAccount& account : *accounts) {
     const std::string& amount = account.Info.tokenAmount.amount;

@@ -3,6 +3,7 @@
 // delivery is by exact type. Records are created for one raise and kept by nobody.
 // ShowBlimpMessage is declared with BlimpSystem.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -40,6 +41,12 @@ struct NftSelectedMessage {
 
 // Loading the wallet's NFTs has begun.
 struct NftLoadingStartedMessage {};
+
+// The owner's token accounts have been listed (every one, before any is looked at); raised once per load
+// that got them.
+struct TokenAccountsListedMessage {
+  std::size_t Count = 0;
+};
 
 // Loading the wallet's NFTs has ended (not raised when the token accounts could not be read).
 struct NftLoadingFinishedMessage {};
