@@ -1,16 +1,19 @@
 #include "app/AutomationDriver.h"
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "core/Log.h"
 #include "core/MainLoop.h"
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessPlatform.h"
 #include "engine/PreferenceStore.h"
 #include "engine/ScenePainter.h"
+#include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 #include "engine/Time.h"
 #include "engine/UrlOpener.h"
@@ -115,6 +118,13 @@ json AutomationDriver::Dispatch(const json& c) {
     if (!c.contains("name") || !c["name"].is_string()) return Fail("click needs a text \"name\"");
     return Click(c["name"]);
   }
+  if (cmd == "drag" || cmd == "wheel" || (cmd == "tap" && c.contains("at"))) return Pointer(cmd, c);
+  if (cmd == "focus") {
+    if (!c.contains("focused") || !c["focused"].is_boolean()) return Fail("focus needs a boolean \"focused\"");
+    Application::SetWindowFocused(c["focused"].get<bool>());
+    Steps(1);
+    return json{{"ok", true}, {"focused", Application::Focused()}};
+  }
   if (cmd == "tap") {
     _platform.QueueTap();
     Steps(1);
@@ -179,11 +189,69 @@ json AutomationDriver::Click(const std::string& name) {
   return json{{"ok", true}};
 }
 
+namespace {
+
+// A point [x, y] inside the window, or false.
+bool PointFrom(const json& value, int width, int height, Vec2& out) {
+  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return false;
+  out = {value[0].get<float>(), value[1].get<float>()};
+  return std::isfinite(out.x) && std::isfinite(out.y) && out.x >= 0 && out.y >= 0 &&
+         out.x <= static_cast<float>(width) && out.y <= static_cast<float>(height);
+}
+
+}  // namespace
+
+void AutomationDriver::QueuePointer(int kind, float x, float y, float dy) {
+  _platform.QueuePointer(PointerEvent{static_cast<PointerEventKind>(kind), {x, y}, dy, Time::UnscaledNow()});
+}
+
+json AutomationDriver::Pointer(const std::string& cmd, const json& c) {
+  const int w = _platform.Width(), h = _platform.Height();
+  const std::string where = " inside the window (" + std::to_string(w) + " x " + std::to_string(h) + ")";
+  Vec2 at, to;
+  if (cmd == "tap") {
+    if (!PointFrom(c["at"], w, h, at)) return Fail("tap needs \"at\": [x, y]" + where);
+    ScenePainter::ArrangeLayouts(_engine.GetScene());
+    ScenePainter::Hit hit = ScenePainter::Pick(_engine.GetScene(), at, w, h);
+    json pressed = hit.widget ? json(PathOf(hit.widget->Object())) : json(nullptr);
+    QueuePointer(static_cast<int>(PointerEventKind::Down), at.x, at.y);
+    Steps(1);
+    QueuePointer(static_cast<int>(PointerEventKind::Up), at.x, at.y);
+    Steps(1);
+    return json{{"ok", true}, {"frame", Time::FrameCount()}, {"hit", pressed}};
+  }
+  if (cmd == "wheel") {
+    if (!c.contains("at") || !PointFrom(c["at"], w, h, at)) return Fail("wheel needs \"at\": [x, y]" + where);
+    if (!c.contains("dy") || !c["dy"].is_number()) return Fail("wheel needs a number \"dy\"");
+    float dy = c["dy"].get<float>();
+    if (!std::isfinite(dy) || std::fabs(dy) > 100) return Fail("dy must be -100..100");
+    QueuePointer(static_cast<int>(PointerEventKind::Wheel), at.x, at.y, dy);
+    Steps(1);
+    return json{{"ok", true}, {"frame", Time::FrameCount()}};
+  }
+  if (!c.contains("from") || !PointFrom(c["from"], w, h, at)) return Fail("drag needs \"from\": [x, y]" + where);
+  if (!c.contains("to") || !PointFrom(c["to"], w, h, to)) return Fail("drag needs \"to\": [x, y]" + where);
+  double seconds = c.value("seconds", 0.3), hold = c.value("hold", 0.0);
+  if (!(seconds >= 0 && seconds <= 60) || !(hold >= 0 && hold <= 60)) return Fail("seconds and hold must be 0..60");
+  long frames = std::max(1L, static_cast<long>(seconds * 60.0 + 0.5));
+  QueuePointer(static_cast<int>(PointerEventKind::Down), at.x, at.y);
+  Steps(1);
+  for (long i = 1; i <= frames && !_finished; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(frames);
+    QueuePointer(static_cast<int>(PointerEventKind::Move), at.x + (to.x - at.x) * t, at.y + (to.y - at.y) * t);
+    Steps(1);
+  }
+  Steps(static_cast<long>(hold * 60.0 + 0.5));
+  QueuePointer(static_cast<int>(PointerEventKind::Up), to.x, to.y);
+  Steps(1);
+  return json{{"ok", true}, {"frame", Time::FrameCount()}};
+}
+
 std::vector<std::string> AutomationDriver::NoticesOnScreen() const {
   std::vector<std::string> texts;
   if (!_handles.blimpRoot) return texts;
   for (GameObject* child : _handles.blimpRoot->Children()) {
-    if (child->Destroyed()) continue;
+    if (child->Destroyed() || !child->ActiveSelf()) continue;
     if (auto* blimp = child->GetComponentInChildren<TextBlimp>(); blimp && blimp->Text)
       texts.push_back(blimp->Text->text);
   }
@@ -231,10 +299,25 @@ json AutomationDriver::Wait(const json& until, double timeoutSeconds) {
 json AutomationDriver::Dump() {
   Scene& scene = _engine.GetScene();
   ScenePainter::ArrangeLayouts(scene);
+  const int width = _platform.Width(), height = _platform.Height();
+  std::map<const GameObject*, ScenePainter::Placed> placed;
+  for (const auto& p : ScenePainter::Layout(scene, width, height)) placed.emplace(&p.widget->Object(), p);
+  auto rect = [](Box b) {
+    auto r = [](float v) { return std::round(v * 10) / 10; };
+    return json::array({r(b.center.x - b.size.x / 2), r(b.center.y - b.size.y / 2), r(b.size.x), r(b.size.y)});
+  };
   json objects = json::array();
   for (auto& o : scene.Objects()) {
     if (o->Destroyed()) continue;
     json entry{{"name", o->Name()}, {"path", PathOf(*o)}, {"active", o->ActiveInHierarchy()}};
+    if (auto it = placed.find(o.get()); it != placed.end()) {
+      entry["rect"] = rect(it->second.rect);
+      entry["visible"] = it->second.visible;
+    }
+    if (auto* v = o->GetComponent<ScrollView>(); v && o->ActiveInHierarchy()) {
+      entry["rect"] = rect(ScenePainter::ScreenRectOf(*o, width, height));
+      entry["scroll"] = json{{"offset", v->Offset()}, {"max", v->MaxOffset()}};
+    }
     if (auto* t = o->GetComponent<Text>()) entry["text"] = t->text;
     if (auto* i = o->GetComponent<Image>()) entry["image"] = i->texture != nullptr;
     if (auto* s = o->GetComponent<SpriteRenderer>()) entry["sprite"] = s->texture != nullptr;
@@ -250,6 +333,7 @@ json AutomationDriver::Dump() {
               {"timeScale", Time::TimeScale()},
               {"objects", objects},
               {"notices", NoticesOnScreen()},
+              {"noticesQueued", _handles.blimps ? _handles.blimps->QueuedCount() : 0},
               {"logs", logs},
               {"sounds", _platform.Audio().Played()},
               {"urls", UrlOpener::Main().Opened()}};

@@ -2,8 +2,19 @@
 // AutomationDriver: drives the headless game through JSON lines on stdin, one JSON answer line per command
 // on stdout (logs never go to stdout). Every answer is {"ok":true,...} or {"ok":false,"error":"..."}.
 //
-// Commands: step {frames}, advance {seconds}, timescale {value}, click {name}, tap, wait {until, timeout},
-// dump, prefs, notice {text}, log {level, text}, screenshot {path}, quit.
+// Commands: step {frames}, advance {seconds}, timescale {value}, click {name}, tap, tap {at}, drag {from, to,
+// seconds, hold}, wheel {at, dy}, focus {focused}, wait {until, timeout}, dump, prefs, notice {text},
+// log {level, text}, screenshot {path}, quit.
+// `tap` without `at` is a press at the window's centre that only the game sees (a flap). The pointer
+// commands go through the interface as a player's would, in window pixels [x, y] from the top left:
+// `tap {at}` presses and releases one frame later (answer: "hit", the path of the widget pressed, or
+// null); `drag` presses at `from`, moves evenly to `to` over `seconds` (default 0.3), stands still for
+// `hold` seconds (default 0; a hold lets go without a fling) and releases; `wheel` turns the wheel by
+// `dy` notches over `at` (positive: towards the top of a list). `focus` tells the game it lost or got
+// back the player's attention (a hidden window or page).
+// `dump` gives every drawn widget its "rect" [x, y, w, h] in window pixels (after scrolling) and
+// "visible" (some of it inside the views that clip it and the window), and scroll views their "scroll"
+// {offset, max} in canvas units; "noticesQueued" counts notices waiting for a place on screen.
 // `wait` steps frames paced to real time until its condition holds: {"notice": T} (a notice containing T
 // is on screen or was shown since the previous command began), {"log": S} (a line containing S was logged
 // since then) or {"active": NAME}; it fails after `timeout` seconds of real time (default 10). Its answer
@@ -51,6 +62,8 @@ class AutomationDriver {
   nlohmann::ordered_json Click(const std::string& name);
   nlohmann::ordered_json Wait(const nlohmann::ordered_json& until, double timeoutSeconds);
   nlohmann::ordered_json Dump();
+  nlohmann::ordered_json Pointer(const std::string& cmd, const nlohmann::ordered_json& command);
+  void QueuePointer(int kind, float x, float y, float dy = 0);
   void Steps(long frames);
   std::vector<std::string> NoticesOnScreen() const;
 

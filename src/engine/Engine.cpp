@@ -24,14 +24,7 @@ Engine::~Engine() { Application::SetPlatform(nullptr); }
 bool Engine::Step(float realDt) {
   Time::BeginFrame(_platform->Headless() ? FixedStep : std::clamp(realDt, 0.0f, 0.1f));
   bool open = _platform->PollInput();
-  if (Input::PointerPressedThisFrame() && !_platform->Headless()) {
-    ScenePainter::ArrangeLayouts(_scene);
-    if (Widget* hit =
-            ScenePainter::HitTest(_scene, Input::PointerPosition(), _platform->Width(), _platform->Height())) {
-      Input::SetOverInterface(true);
-      if (auto* button = hit->Object().GetComponentInParent<Button>()) button->Press();
-    }
-  }
+  if (!Input::PointerEvents().empty()) _gestures.Process(_scene, _platform->Width(), _platform->Height());
   core::MainLoop::Main().RunOnce(Time::UnscaledNow());
   Simulate(_scene);
   if (Renderer* renderer = _platform->FrameRenderer()) {

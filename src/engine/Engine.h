@@ -1,6 +1,6 @@
 #pragma once
 // Engine: runs the frame loop over a platform and a scene, in this order each frame:
-//   1 time (real dt × time scale; fixed 1/60 s headless)   2 input (and presses on buttons)
+//   1 time (real dt × time scale; fixed 1/60 s headless)   2 input (taps, drags and wheel on the interface)
 //   3 network completions, dispatcher actions, timers      4 trigger contacts that began
 //   5 Start / Update   6 routines   7 LateUpdate   8 tweens   9 drawing   10 end of frame (destruction)
 // Main thread only. `Step` is the one frame step; a browser build would call it from its frame callback.
@@ -10,6 +10,7 @@
 
 #include "core/Result.h"
 #include "engine/Platform.h"
+#include "engine/PointerGestures.h"
 #include "engine/Scene.h"
 
 namespace vantry::engine {
@@ -40,6 +41,7 @@ class Engine {
  private:
   std::unique_ptr<Platform> _platform;
   Scene _scene;
+  PointerGestures _gestures;
 };
 
 }  // namespace vantry::engine

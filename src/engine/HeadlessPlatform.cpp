@@ -3,11 +3,14 @@
 #include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "engine/ScenePainter.h"
+#include "engine/TextLayout.h"
 
 namespace vantry::engine {
 
 HeadlessPlatform::HeadlessPlatform(int width, int height, std::string fontPath)
-    : _width(width), _height(height), _fontPath(std::move(fontPath)) {}
+    : _width(width), _height(height), _fontPath(std::move(fontPath)) {
+  TextLayout::SetFontPath(_fontPath);
+}
 
 HeadlessPlatform::~HeadlessPlatform() {
   _renderer.reset();
@@ -21,6 +24,8 @@ bool HeadlessPlatform::PollInput() {
     --_taps;
     Input::PressPointer({static_cast<float>(_width) / 2, static_cast<float>(_height) / 2});
   }
+  for (const PointerEvent& e : _pointer) Input::AddPointerEvent(e);
+  _pointer.clear();
   if (_spaces > 0) {
     --_spaces;
     Input::PressSpace();

@@ -6,7 +6,9 @@
 #include <SDL.h>
 
 #include <memory>
+#include <vector>
 
+#include "engine/Input.h"
 #include "engine/Platform.h"
 
 namespace vantry::engine {
@@ -25,15 +27,19 @@ class HeadlessPlatform final : public Platform {
   int Width() const override { return _width; }
   int Height() const override { return _height; }
 
-  // A pointer press (or space key) delivered in the next frame's input phase.
+  // A pointer press (or space key) delivered in the next frame's input phase. The plain tap is a press at
+  // the centre for the game only; the interface does not see it.
   void QueueTap() { ++_taps; }
   void QueueSpace() { ++_spaces; }
+  // A pointer event for the interface, delivered in the next frame's input phase.
+  void QueuePointer(const PointerEvent& event) { _pointer.push_back(event); }
 
  private:
   int _width, _height;
   std::string _fontPath;
   RecordingAudio _audio;
   int _taps = 0, _spaces = 0;
+  std::vector<PointerEvent> _pointer;
   SDL_Surface* _surface = nullptr;
   SDL_Renderer* _sdlRenderer = nullptr;
   std::unique_ptr<Renderer> _renderer;

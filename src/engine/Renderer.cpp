@@ -84,6 +84,19 @@ void Renderer::FillRect(Box dst, Color c) {
   SDL_RenderFillRectF(_renderer, &rect);
 }
 
+void Renderer::SetClip(const Box* clip) {
+  if (!clip) {
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    return;
+  }
+  int left = static_cast<int>(std::floor(clip->center.x - clip->size.x / 2));
+  int top = static_cast<int>(std::floor(clip->center.y - clip->size.y / 2));
+  int right = static_cast<int>(std::ceil(clip->center.x + clip->size.x / 2));
+  int bottom = static_cast<int>(std::ceil(clip->center.y + clip->size.y / 2));
+  SDL_Rect rect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
+  SDL_RenderSetClipRect(_renderer, &rect);
+}
+
 TTF_Font* Renderer::Font(int pixelSize, bool bold) {
   auto key = std::make_pair(pixelSize, bold);
   auto it = _fonts.find(key);

@@ -39,6 +39,8 @@ class Renderer {
   // `dst` in pixels (centre and size, y down); `angle` degrees clockwise on screen.
   void DrawTexture(const std::shared_ptr<Texture>& texture, Box dst, float angle, Color tint, bool flipX = false);
   void FillRect(Box dst, Color color);
+  // Limits drawing to `clip` (pixels, centre and size) until the next call; null draws everywhere.
+  void SetClip(const Box* clip);
   void DrawText(const std::string& text, int pixelSize, bool bold, Color color, Box dst, TextAlign align);
   void Present();
   // Releases text images not used since the last call and uploads of freed textures.

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/ModalPanel.h"
 #include "engine/ParticleEmitter.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "engine/Widgets.h"
@@ -41,21 +43,104 @@ std::vector<Canvas*> ActiveCanvases(Scene& scene) {
   return canvases;
 }
 
-// Widgets of an interface tree in drawing order (parents before children, siblings in order).
-void CollectWidgets(GameObject& object, std::vector<Widget*>& out) {
+enum class Look { Normal, Held, Disabled };
+
+// Pixel rectangle given by its edges.
+struct Edges {
+  float left, top, right, bottom;
+  static Edges Of(Box b) {
+    return {b.center.x - b.size.x / 2, b.center.y - b.size.y / 2, b.center.x + b.size.x / 2, b.center.y + b.size.y / 2};
+  }
+  Edges Meet(Edges o) const {
+    return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+  }
+  bool Empty() const { return right <= left || bottom <= top; }
+  bool Contains(Vec2 p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+};
+
+// One step of drawing: a widget with its clip and look, or the backdrop of a modal panel.
+struct Entry {
+  Widget* widget = nullptr;
+  ModalPanel* backdrop = nullptr;
+  bool clipped = false;
+  Edges clip{};
+  Look look = Look::Normal;
+};
+
+struct Context {
+  bool clipped = false;
+  Edges clip{};
+  Look look = Look::Normal;
+};
+
+struct Deferred {
+  GameObject* panel;
+  Context context;
+};
+
+// Widgets of an interface tree in drawing order (parents before children, siblings in order); open modal
+// panels are set aside in `modals` to be drawn after the rest.
+void CollectWidgets(GameObject& object, const CanvasFit& fit, Context context, std::vector<Entry>& out,
+                    std::vector<Deferred>& modals, bool modalRoot = false) {
   if (object.Destroyed() || !object.ActiveSelf()) return;
+  if (!modalRoot && object.GetComponent<ModalPanel>()) {
+    modals.push_back({&object, context});
+    return;
+  }
+  auto* scroll = object.GetComponent<ScrollView>();
+  if (scroll) scroll->Place();
   if (auto* layout = object.GetComponent<VerticalLayout>()) layout->Arrange();
+  if (auto* button = object.GetComponent<Button>()) {
+    if (!button->interactable && button->dimWhenDisabled)
+      context.look = Look::Disabled;
+    else if (button->held && context.look == Look::Normal)
+      context.look = Look::Held;
+  }
   for (auto& c : object.Components())
-    if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled) out.push_back(w);
-  for (GameObject* child : object.Children()) CollectWidgets(*child, out);
+    if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled)
+      out.push_back(Entry{w, nullptr, context.clipped, context.clip, context.look});
+  if (scroll) {
+    Edges edges = Edges::Of(fit.ToScreen(CanvasRectOf(object)));
+    context.clip = context.clipped ? context.clip.Meet(edges) : edges;
+    context.clipped = true;
+  }
+  for (GameObject* child : object.Children()) CollectWidgets(*child, fit, context, out, modals);
+}
+
+// A whole canvas in drawing order, modal panels last, each after its backdrop.
+std::vector<Entry> CollectCanvas(Canvas& canvas, const CanvasFit& fit) {
+  std::vector<Entry> out;
+  std::vector<Deferred> modals;
+  CollectWidgets(canvas.Object(), fit, Context{}, out, modals);
+  for (std::size_t i = 0; i < modals.size(); ++i) {
+    Deferred d = modals[i];
+    out.push_back(Entry{nullptr, d.panel->GetComponent<ModalPanel>(), false, {}, Look::Normal});
+    CollectWidgets(*d.panel, fit, d.context, out, modals, true);
+  }
+  return out;
 }
 
 Color WithAlpha(Color c, float alpha) { return Color{c.r, c.g, c.b, c.a * alpha}; }
 
-void PaintWidget(Widget& w, const CanvasFit& fit, Renderer& renderer) {
+Color Shaded(Color c, Look look) {
+  switch (look) {
+    case Look::Normal: return c;
+    case Look::Held: return Color{c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a};
+    case Look::Disabled: {
+      // Towards grey and darker, and partly see-through.
+      float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+      auto mix = [grey](float v) { return (v * 0.35f + grey * 0.65f) * 0.7f; };
+      return Color{mix(c.r), mix(c.g), mix(c.b), c.a * 0.6f};
+    }
+  }
+  return c;
+}
+
+void PaintWidget(Widget& w, const CanvasFit& fit, Renderer& renderer, Look look) {
   Box box = fit.ToScreen(w.CanvasRect());
   float alpha = w.GroupAlpha();
   if (alpha <= 0) return;
+  auto Tint = [look](Color c, float a) { return Shaded(WithAlpha(c, a), look); };
   if (auto* image = dynamic_cast<Image*>(&w)) {
     if (image->texture) {
       Box dst = box;
@@ -66,34 +151,31 @@ void PaintWidget(Widget& w, const CanvasFit& fit, Renderer& renderer) {
         else
           dst.size.y = dst.size.x / aspect;
       }
-      renderer.DrawTexture(image->texture, dst, 0, WithAlpha(image->color, alpha));
+      renderer.DrawTexture(image->texture, dst, 0, Tint(image->color, alpha));
     } else {
-      renderer.FillRect(box, WithAlpha(image->color, alpha));
+      renderer.FillRect(box, Tint(image->color, alpha));
     }
   } else if (auto* text = dynamic_cast<Text*>(&w)) {
     int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->fontSize) * fit.scale)));
     if (text->shadowOffset.x != 0 || text->shadowOffset.y != 0) {
       Box shadow{{box.center.x + text->shadowOffset.x * fit.scale, box.center.y - text->shadowOffset.y * fit.scale},
                  box.size};
-      renderer.DrawText(text->text, px, text->bold, WithAlpha(text->shadowColor, alpha), shadow, text->align);
+      renderer.DrawText(text->text, px, text->bold, Tint(text->shadowColor, alpha), shadow, text->align);
     }
-    renderer.DrawText(text->text, px, text->bold, WithAlpha(text->color, alpha), box, text->align);
+    renderer.DrawText(text->text, px, text->bold, Tint(text->color, alpha), box, text->align);
   } else if (auto* slider = dynamic_cast<Slider*>(&w)) {
-    renderer.FillRect(box, WithAlpha(slider->color, alpha));
+    renderer.FillRect(box, Tint(slider->color, alpha));
     float span = slider->maxValue - slider->minValue;
     float t = span > 0 ? std::clamp((slider->value - slider->minValue) / span, 0.0f, 1.0f) : 0;
     Box fill{{box.center.x - box.size.x / 2 + box.size.x * t / 2, box.center.y}, {box.size.x * t, box.size.y}};
-    renderer.FillRect(fill, WithAlpha(slider->fillColor, alpha));
+    renderer.FillRect(fill, Tint(slider->fillColor, alpha));
   }
 }
 
 }  // namespace
 
 void ScenePainter::ArrangeLayouts(Scene& scene) {
-  for (Canvas* canvas : ActiveCanvases(scene)) {
-    std::vector<Widget*> ignored;
-    CollectWidgets(canvas->Object(), ignored);
-  }
+  for (Canvas* canvas : ActiveCanvases(scene)) CollectCanvas(*canvas, Fit(*canvas, 720, 1280));
 }
 
 void ScenePainter::Paint(Scene& scene, Renderer& renderer) {
@@ -143,25 +225,75 @@ void ScenePainter::Paint(Scene& scene, Renderer& renderer) {
     }
   }
   for (Canvas* canvas : ActiveCanvases(scene)) {
-    std::vector<Widget*> widgets;
-    CollectWidgets(canvas->Object(), widgets);
     CanvasFit fit = Fit(*canvas, width, height);
-    for (Widget* w : widgets) PaintWidget(*w, fit, renderer);
+    bool clipping = false;
+    for (const Entry& e : CollectCanvas(*canvas, fit)) {
+      if (e.backdrop) {
+        renderer.SetClip(nullptr);
+        clipping = false;
+        renderer.FillRect(Box{{width / 2, height / 2}, {width, height}}, e.backdrop->backdrop);
+        continue;
+      }
+      if (e.clipped) {
+        if (e.clip.Empty() || Edges::Of(fit.ToScreen(e.widget->CanvasRect())).Meet(e.clip).Empty()) continue;
+        Box clip{{(e.clip.left + e.clip.right) / 2, (e.clip.top + e.clip.bottom) / 2},
+                 {e.clip.right - e.clip.left, e.clip.bottom - e.clip.top}};
+        renderer.SetClip(&clip);
+        clipping = true;
+      } else if (clipping) {
+        renderer.SetClip(nullptr);
+        clipping = false;
+      }
+      PaintWidget(*e.widget, fit, renderer, e.look);
+    }
+    if (clipping) renderer.SetClip(nullptr);
   }
 }
 
-Widget* ScenePainter::HitTest(Scene& scene, Vec2 screen, int width, int height) {
+ScenePainter::Hit ScenePainter::Pick(Scene& scene, Vec2 screen, int width, int height) {
   auto canvases = ActiveCanvases(scene);
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    std::vector<Widget*> widgets;
-    CollectWidgets((*it)->Object(), widgets);
     CanvasFit fit = Fit(**it, static_cast<float>(width), static_cast<float>(height));
-    for (auto w = widgets.rbegin(); w != widgets.rend(); ++w) {
-      if (!(*w)->raycastTarget || !(*w)->GroupBlocksRaycasts()) continue;
-      if (fit.ToScreen((*w)->CanvasRect()).Contains(screen)) return *w;
+    auto entries = CollectCanvas(**it, fit);
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+      if (e->backdrop) return Hit{nullptr, e->backdrop};
+      Widget* w = e->widget;
+      if (!w->raycastTarget || !w->GroupBlocksRaycasts()) continue;
+      if (e->clipped && !e->clip.Contains(screen)) continue;
+      if (fit.ToScreen(w->CanvasRect()).Contains(screen)) return Hit{w, nullptr};
     }
   }
-  return nullptr;
+  return Hit{};
+}
+
+std::vector<ScenePainter::Placed> ScenePainter::Layout(Scene& scene, int width, int height) {
+  std::vector<Placed> placed;
+  float w = static_cast<float>(width), h = static_cast<float>(height);
+  Edges output{0, 0, w, h};
+  for (Canvas* canvas : ActiveCanvases(scene)) {
+    CanvasFit fit = Fit(*canvas, w, h);
+    for (const Entry& e : CollectCanvas(*canvas, fit)) {
+      if (!e.widget) continue;
+      Box rect = fit.ToScreen(e.widget->CanvasRect());
+      Edges seen = Edges::Of(rect).Meet(e.clipped ? output.Meet(e.clip) : output);
+      placed.push_back(Placed{e.widget, rect, !seen.Empty() && e.widget->GroupAlpha() > 0});
+    }
+  }
+  return placed;
+}
+
+Box ScenePainter::ScreenRectOf(const GameObject& object, int width, int height) {
+  const Canvas* canvas = object.GetComponentInParent<Canvas>();
+  Vec2 reference = canvas ? canvas->referenceSize : Vec2{720, 1280};
+  float w = static_cast<float>(width), h = static_cast<float>(height);
+  CanvasFit fit{std::min(w / reference.x, h / reference.y), w, h};
+  return fit.ToScreen(CanvasRectOf(object));
+}
+
+float ScenePainter::PixelsPerUnit(const Component& component, int width, int height) {
+  const Canvas* canvas = component.Object().GetComponentInParent<Canvas>();
+  Vec2 reference = canvas ? canvas->referenceSize : Vec2{720, 1280};
+  return std::min(static_cast<float>(width) / reference.x, static_cast<float>(height) / reference.y);
 }
 
 }  // namespace vantry::engine

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/Application.h"
 #include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "engine/ScenePainter.h"
+#include "engine/TextLayout.h"
 
 namespace vantry::engine {
 
@@ -26,6 +28,7 @@ core::Result<std::unique_ptr<SdlPlatform>> SdlPlatform::Open(const std::string& 
   if (!p->_window) return core::Fail(std::string("cannot open a window: ") + SDL_GetError());
   p->_sdlRenderer = SDL_CreateRenderer(p->_window, -1, SDL_RENDERER_SOFTWARE);
   if (!p->_sdlRenderer) return core::Fail(std::string("cannot create a renderer: ") + SDL_GetError());
+  TextLayout::SetFontPath(fontPath);
   p->_renderer = std::make_unique<Renderer>(p->_sdlRenderer, std::move(fontPath));
   p->_audio = std::make_unique<MixerAudio>(std::move(audioFolder));
   return p;
@@ -42,19 +45,69 @@ bool SdlPlatform::PollInput() {
   Input::BeginFrame();
   bool open = true;
   SDL_Event e;
+  auto pointer = [](PointerEventKind kind, float x, float y, Uint32 timestamp) {
+    Input::AddPointerEvent(PointerEvent{kind, {x, y}, 0, static_cast<double>(timestamp) / 1000.0});
+  };
+  float w = static_cast<float>(Width()), h = static_cast<float>(Height());
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: open = false; break;
+      // The mouse, without the mouse events SDL makes up from touches (the finger events carry those).
       case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-          Input::PressPointer({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+          pointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerEventKind::Down : PointerEventKind::Up,
+                  static_cast<float>(e.button.x), static_cast<float>(e.button.y), e.button.timestamp);
         break;
+      case SDL_MOUSEMOTION:
+        if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID)
+          pointer(PointerEventKind::Move, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y),
+                  e.motion.timestamp);
+        break;
+      case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+          int x = 0, y = 0;
+          SDL_GetMouseState(&x, &y);
+          float notches = static_cast<float>(e.wheel.y) * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+          Input::AddPointerEvent(PointerEvent{PointerEventKind::Wheel,
+                                              {static_cast<float>(x), static_cast<float>(y)},
+                                              notches,
+                                              static_cast<double>(e.wheel.timestamp) / 1000.0});
+        }
+        break;
+      // Touch: the first finger down is the pointer until it lifts; other fingers are ignored.
       case SDL_FINGERDOWN:
-        Input::PressPointer({e.tfinger.x * static_cast<float>(Width()), e.tfinger.y * static_cast<float>(Height())});
+        if (!_finger) {
+          _finger = e.tfinger.fingerId;
+          pointer(PointerEventKind::Down, e.tfinger.x * w, e.tfinger.y * h, e.tfinger.timestamp);
+        }
+        break;
+      case SDL_FINGERMOTION:
+        if (_finger && *_finger == e.tfinger.fingerId)
+          pointer(PointerEventKind::Move, e.tfinger.x * w, e.tfinger.y * h, e.tfinger.timestamp);
+        break;
+      case SDL_FINGERUP:
+        if (_finger && *_finger == e.tfinger.fingerId) {
+          _finger.reset();
+          pointer(PointerEventKind::Up, e.tfinger.x * w, e.tfinger.y * h, e.tfinger.timestamp);
+        }
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) Input::PressSpace();
         break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_HIDDEN:
+          case SDL_WINDOWEVENT_MINIMIZED: Application::SetWindowFocused(false); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED: Application::SetWindowFocused(true); break;
+          default: break;
+        }
+        break;
+      case SDL_APP_WILLENTERBACKGROUND: Application::SetWindowFocused(false); break;
+      case SDL_APP_DIDENTERFOREGROUND: Application::SetWindowFocused(true); break;
       default: break;
     }
   }

@@ -1,10 +1,11 @@
 #pragma once
-// SdlPlatform: the desktop back end — an SDL window with a software renderer, mouse, touch and keyboard
-// input, SDL_mixer audio (silent when there is no device).
+// SdlPlatform: the desktop back end — an SDL window with a software renderer, mouse, wheel, touch and
+// keyboard input, window focus, SDL_mixer audio (silent when there is no device).
 
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Result.h"
@@ -36,6 +37,7 @@ class SdlPlatform final : public Platform {
   SDL_Renderer* _sdlRenderer = nullptr;
   std::unique_ptr<Renderer> _renderer;
   std::unique_ptr<AudioBackend> _audio;
+  std::optional<SDL_FingerID> _finger;  // the touch that is the pointer
 };
 
 }  // namespace vantry::engine

@@ -1,5 +1,7 @@
 #include "engine/Widgets.h"
 
+#include <algorithm>
+
 #include "engine/GameObject.h"
 
 namespace vantry::engine {
@@ -13,10 +15,12 @@ Vec2 CanvasPosition(const GameObject& object) {
 }
 }  // namespace
 
-Box Widget::CanvasRect() const {
-  Vec2 scale = Object().WorldScale();
-  return Box{CanvasPosition(Object()), {Object().transform.size.x * scale.x, Object().transform.size.y * scale.y}};
+Box CanvasRectOf(const GameObject& object) {
+  Vec2 scale = object.WorldScale();
+  return Box{CanvasPosition(object), {object.transform.size.x * scale.x, object.transform.size.y * scale.y}};
 }
+
+Box Widget::CanvasRect() const { return CanvasRectOf(Object()); }
 
 float Widget::GroupAlpha() const {
   float a = 1;
@@ -53,12 +57,28 @@ bool Button::Press() {
 
 void VerticalLayout::Arrange() {
   float top = Object().transform.size.y / 2 - paddingTop;
-  for (GameObject* child : Object().Children()) {
-    if (!child->ActiveSelf() || child->Destroyed()) continue;
+  auto place = [&](GameObject* child) {
+    if (!child->ActiveSelf() || child->Destroyed()) return;
     float h = child->transform.size.y * child->transform.localScale.y;
     child->transform.localPosition = {0, top - h / 2};
     top -= h + spacing;
+  };
+  const auto& children = Object().Children();
+  if (lastOnTop)
+    for (auto it = children.rbegin(); it != children.rend(); ++it) place(*it);
+  else
+    for (GameObject* child : children) place(child);
+}
+
+float VerticalLayout::ContentHeight() const {
+  float height = paddingTop;
+  int count = 0;
+  for (GameObject* child : Object().Children()) {
+    if (!child->ActiveSelf() || child->Destroyed()) continue;
+    height += child->transform.size.y * child->transform.localScale.y;
+    ++count;
   }
+  return height + spacing * static_cast<float>(std::max(0, count - 1));
 }
 
 }  // namespace vantry::engine

@@ -18,6 +18,9 @@ namespace vantry::engine {
 
 class Texture;
 
+// The rectangle of `object` relative to the canvas above it: centre and size in canvas units.
+Box CanvasRectOf(const GameObject& object);
+
 // Root of an interface tree.
 class Canvas : public Component {
  public:
@@ -59,10 +62,16 @@ class Text : public Widget {
   Color shadowColor{0, 0, 0, 0.6f};
 };
 
-// A pressable widget: needs an Image (or any Widget) on the same object to be hit by the pointer.
+// A pressable widget: needs an Image (or any Widget) on the same object to be hit by the pointer. The
+// pointer presses it on release, when the press has not moved past the tap threshold (PointerGestures).
+// The painter dims it and what lies below it while it is not interactable, and darkens it while held.
 class Button : public Component {
  public:
   bool interactable = true;
+  // False for a button used as an indicator, which keeps its colours when it is not interactable.
+  bool dimWhenDisabled = true;
+  // The pointer is down on it (and has not turned into a drag). Set by PointerGestures.
+  bool held = false;
   using Listener = std::function<void()>;
   void AddListener(Listener listener) { _listeners.push_back(std::move(listener)); }
   void RemoveAllListeners() { _listeners.clear(); }
@@ -98,6 +107,10 @@ class VerticalLayout : public Component {
   float paddingTop = 0;
   // Places the children now (the painter calls it each frame before drawing and hit-testing).
   void Arrange();
+  // Height the active children take, with padding and spacing.
+  float ContentHeight() const;
+  // Stacks from the bottom of the list up, so the last child is on top.
+  bool lastOnTop = false;
 };
 
 }  // namespace vantry::engine

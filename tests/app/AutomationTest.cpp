@@ -81,6 +81,38 @@ TEST_F(AutomationTest, ClickPressesButtonsByNameOrPathAndReportsWhatIsWrong) {
   EXPECT_FALSE(bad["ok"]);
 }
 
+TEST_F(AutomationTest, PointerCommandsPressWhatLiesAtAPointAndRefuseBadPoints) {
+  // The login button's place comes from the dump, in window pixels.
+  json button, dump = game->Send({{"cmd", "dump"}});
+  for (auto& o : dump["objects"])
+    if (o["name"] == "PhantomLoginButton") button = o;
+  ASSERT_TRUE(button.contains("rect")) << button;
+  EXPECT_TRUE(button["visible"]);
+  std::vector<float> r = button["rect"];
+  json at = json::array({r[0] + r[2] / 2, r[1] + r[3] / 2});
+
+  json tapped = game->Send({{"cmd", "tap"}, {"at", at}});
+  ASSERT_TRUE(tapped["ok"]) << tapped;
+  EXPECT_NE(tapped["hit"].get<std::string>().find("PhantomLoginButton"), std::string::npos) << tapped;
+  auto urls = game->Send({{"cmd", "dump"}})["urls"];
+  ASSERT_EQ(urls.size(), 1u) << "the tap asked the wallet app to connect";
+  EXPECT_NE(urls[0].get<std::string>().find("connect?"), std::string::npos) << urls;
+
+  // A drag that starts on the button is no tap.
+  json to = json::array({at[0].get<float>(), at[1].get<float>() - 200});
+  ASSERT_TRUE(game->Send({{"cmd", "drag"}, {"from", at}, {"to", to}, {"seconds", 0.2}})["ok"]);
+  EXPECT_EQ(game->Send({{"cmd", "dump"}})["urls"].size(), 1u);
+
+  for (const json& bad : {json{{"cmd", "tap"}, {"at", {-1, 5}}}, json{{"cmd", "tap"}, {"at", "middle"}},
+                          json{{"cmd", "drag"}, {"from", at}}, json{{"cmd", "wheel"}, {"at", at}},
+                          json{{"cmd", "wheel"}, {"at", at}, {"dy", 1e9}},
+                          json{{"cmd", "drag"}, {"from", at}, {"to", at}, {"seconds", -1}}}) {
+    json answer = game->Send(bad);
+    EXPECT_FALSE(answer["ok"]) << bad;
+    EXPECT_TRUE(answer["error"].is_string()) << answer;
+  }
+}
+
 TEST_F(AutomationTest, DumpDescribesNamedObjectsAndScreenshotWritesAPng) {
   auto dump = game->Send({{"cmd", "dump"}});
   bool sawButton = false;
