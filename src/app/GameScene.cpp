@@ -32,13 +32,23 @@ void MakeWorld(Scene& scene) {
   c.backgroundColor = {0.36f, 0.74f, 0.93f, 1};
 }
 
-BlimpSystem& MakeNotices(Scene& scene, GameObject& canvas, GameObject*& root) {
-  GameObject& system = scene.CreateObject("BlimpSystem", &canvas);
+// The notice area: its own canvas above the others (modal panels included), below the in-game score and
+// pause button and above the tab bar; the newest notice on top, and a count of the waiting ones below.
+BlimpSystem& MakeNotices(Scene& scene, GameObject*& root) {
+  GameObject& layer = scene.CreateObject("NoticeCanvas");
+  layer.AddComponent<Canvas>().sortingOrder = 10;
+  GameObject& system = scene.CreateObject("BlimpSystem", &layer);
+  constexpr float top = 420, bottom = -80;
   root = &scene.CreateObject("BlimpRoot", &system);
-  root->transform.localPosition = {0, 300};
-  root->transform.size = {680, 560};
-  root->AddComponent<VerticalLayout>().spacing = 10;
+  root->transform.localPosition = {0, (top + bottom) / 2};
+  root->transform.size = {680, top - bottom};
+  auto& layout = root->AddComponent<VerticalLayout>();
+  layout.spacing = 8;
+  layout.lastOnTop = true;
   BlimpSystem& blimps = system.AddComponent<BlimpSystem>();
+  Text& queued = Label(scene, root, "NoticesQueuedText", "", {0, 0}, {320, 34}, 22);
+  queued.shadowOffset = {2, -2};
+  blimps.QueuedText = &queued;
   blimps.TextBlimpTemplate = TextBlimpRecipe;
   blimps.BlimpRoot = root;
   return blimps;
@@ -60,7 +70,7 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& settings) {
   BuildGameplay(scene, canvas, settings, handles);
   BuildNftScreens(scene, canvas, settings, handles);
   BuildStakingScene(scene, *handles.router->Object().Parent(), canvas);
-  handles.blimps = &MakeNotices(scene, canvas, handles.blimpRoot);
+  handles.blimps = &MakeNotices(scene, handles.blimpRoot);
   scene.EndBatch();
   return handles;
 }

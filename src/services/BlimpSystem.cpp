@@ -1,6 +1,9 @@
 #include "services/BlimpSystem.h"
 
+#include <algorithm>
+
 #include "engine/GameObject.h"
+#include "engine/Widgets.h"
 #include "services/MessageRouter.h"
 #include "services/ServiceFactory.h"
 #include "services/TextBlimp.h"
@@ -12,6 +15,7 @@ void BlimpSystem::Start() {
       Handler<ShowBlimpMessage>::Bind(this, &BlimpSystem::OnShowBlimpMessage));
   _logReceiver = core::Log::AddReceiver([this](const std::string& condition, const std::string& stacktrace,
                                                core::LogLevel type) { OnLogMessage(condition, stacktrace, type); });
+  UpdateQueuedText();
 }
 
 void BlimpSystem::OnDestroy() {
@@ -19,23 +23,60 @@ void BlimpSystem::OnDestroy() {
   _logReceiver = 0;
 }
 
-void BlimpSystem::OnShowBlimpMessage(const ShowBlimpMessage& message) { SpawnBlimp(message.BlimpText); }
+void BlimpSystem::OnShowBlimpMessage(const ShowBlimpMessage& message) { Spawn(message.BlimpText, false); }
 
 void BlimpSystem::OnLogMessage(const std::string& condition, const std::string& /*stacktrace*/, core::LogLevel type) {
-  if (type == core::LogLevel::Error || type == core::LogLevel::Exception) SpawnBlimp(condition);
+  if (type == core::LogLevel::Error || type == core::LogLevel::Exception) Spawn(condition, true);
 }
 
-void BlimpSystem::SpawnBlimp(const std::string& message) {
+void BlimpSystem::SpawnBlimp(const std::string& message) { Spawn(message, false); }
+
+void BlimpSystem::Spawn(const std::string& message, bool fromLog) {
   if (!TextBlimpTemplate || !BlimpRoot) return;
+  std::string shown = message.substr(0, message.find('\n'));
+  // The rest of a long text is for whoever reads the log; a logged line is there already.
+  if (shown.size() != message.size() && !fromLog) core::Log::Info("Notice: " + message);
   engine::GameObject& notice = GetScene().Instantiate(TextBlimpTemplate, BlimpRoot);
-  if (auto* blimp = notice.GetComponentInChildren<TextBlimp>()) blimp->SetData(message);
-  StartRoutine(DestroyDelayed(&notice));
+  if (auto* blimp = notice.GetComponentInChildren<TextBlimp>()) blimp->SetData(shown);
   if (onSpawned) onSpawned(message);
+  if (_visible < MaxVisible && _queued.empty()) {
+    Show(&notice);
+  } else {
+    notice.SetActive(false);
+    _queued.push_back(&notice);
+    while (static_cast<int>(_queued.size()) > std::max(0, MaxWaiting)) {
+      engine::GameObject* dropped = _queued.front();
+      _queued.pop_front();
+      if (auto* blimp = dropped->GetComponentInChildren<TextBlimp>(); blimp && blimp->Text)
+        core::Log::Info("Notice not shown (too many at once): " + blimp->Text->text);
+      GetScene().Destroy(*dropped);
+    }
+    UpdateQueuedText();
+  }
+}
+
+void BlimpSystem::Show(engine::GameObject* notice) {
+  notice->SetActive(true);
+  ++_visible;
+  StartRoutine(DestroyDelayed(notice));
+}
+
+void BlimpSystem::UpdateQueuedText() {
+  if (!QueuedText) return;
+  QueuedText->Object().SetActive(!_queued.empty());
+  QueuedText->text = "+" + std::to_string(_queued.size()) + " more";
 }
 
 engine::Routine BlimpSystem::DestroyDelayed(engine::GameObject* go) {
   co_await engine::WaitSeconds{LifetimeSeconds};
   go->GetScene().Destroy(*go);
+  --_visible;
+  while (_visible < MaxVisible && !_queued.empty()) {
+    engine::GameObject* next = _queued.front();
+    _queued.pop_front();
+    if (!next->Destroyed()) Show(next);
+  }
+  UpdateQueuedText();
 }
 
 }  // namespace vantry

@@ -1,9 +1,18 @@
 #pragma once
 // BlimpSystem: shows a short notice (a "blimp") for every ShowBlimpMessage and for every error or
-// exception line logged on the main thread. Each notice is made from a template under BlimpRoot, lives
-// 2.5 seconds of scaled game time (so it stays while the game is paused) and is then destroyed. There is
-// no queue, limit or de-duplication. Does not register in the service registry.
+// exception line logged on the main thread. Each notice is made from a template under BlimpRoot and lives
+// 2.5 seconds of scaled game time (so it stays while the game is paused) from the moment it is shown;
+// then it is destroyed.
+//
+// The notice area: at most MaxVisible notices are on screen at once, stacked by BlimpRoot's layout with
+// the newest on top; further ones wait in order, hidden, and each is shown when a place frees up. At most
+// MaxWaiting wait: in a flood the oldest waiting one is dropped (to the log), so the screen shows the
+// first and the latest news and is clear again within two lifetimes. While some wait, QueuedText
+// (optional) says how many. A text of several lines (a node's error with its
+// logs) is shown as its first line; the whole text goes to the log. Does not register in the service
+// registry.
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -12,6 +21,10 @@
 #include "engine/Scene.h"
 
 namespace vantry {
+
+namespace engine {
+class Text;
+}
 
 class BlimpSystem : public engine::Component {
  public:
@@ -27,7 +40,12 @@ class BlimpSystem : public engine::Component {
   engine::Template TextBlimpTemplate;
   // Where notices are created; its layout arranges them. Set by the scene.
   engine::GameObject* BlimpRoot = nullptr;
-  // Told of every notice shown, with its text (automation keeps a history with it). Optional.
+  // How many notices are on screen at most.
+  int MaxVisible = 3;
+  int MaxWaiting = 3;
+  // Shows "+N more" while notices wait; its object is hidden when none do. Optional, set by the scene.
+  engine::Text* QueuedText = nullptr;
+  // Told of every notice shown, with its whole text (automation keeps a history with it). Optional.
   std::function<void(const std::string&)> onSpawned;
 
   // Subscribes to ShowBlimpMessage and receives the log.
@@ -38,10 +56,17 @@ class BlimpSystem : public engine::Component {
   void OnShowBlimpMessage(const ShowBlimpMessage& message);
   void OnLogMessage(const std::string& condition, const std::string& stacktrace, core::LogLevel type);
   void SpawnBlimp(const std::string& message);
+  // Notices waiting for a place on screen.
+  std::size_t QueuedCount() const { return _queued.size(); }
 
  private:
+  void Spawn(const std::string& message, bool fromLog);
+  void Show(engine::GameObject* notice);
+  void UpdateQueuedText();
   engine::Routine DestroyDelayed(engine::GameObject* go);
   core::Log::ReceiverId _logReceiver = 0;
+  int _visible = 0;
+  std::deque<engine::GameObject*> _queued;
 };
 
 using ShowBlimpMessage = BlimpSystem::ShowBlimpMessage;

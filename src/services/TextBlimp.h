@@ -1,5 +1,6 @@
 #pragma once
-// TextBlimp: the component on each on-screen notice; shows its text.
+// TextBlimp: the component on each on-screen notice; shows its text. The notice grows to fit the text
+// wrapped in its width, so stacked notices never run into each other.
 
 #include <string>
 
@@ -15,6 +16,10 @@ class TextBlimp : public engine::Component {
  public:
   // The text widget that shows the notice. Set by the notice template.
   engine::Text* Text = nullptr;
+  // Room above and below the text inside the notice, canvas units.
+  float padding = 10;
+  // The notice's height never falls below this.
+  float minHeight = 56;
   void SetData(const std::string& text);
 };
 

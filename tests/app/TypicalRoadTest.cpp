@@ -283,7 +283,7 @@ TEST_F(TypicalRoadTest, TheReceiveScreensQrCodeOnScreenDecodesToTheWalletKey) {
   std::string key = Text("WalletPubKeyText");
   ASSERT_TRUE(Click("WalletButton")["ok"]);
   ASSERT_TRUE(Click("ReceiveButton")["ok"]);
-  Advance(3);  // the notices go
+  Advance(5.5);  // the notices go: the first few, then the latest few
   EXPECT_EQ(Text("PublicKeyText"), key);
   EXPECT_TRUE(Active("AirdropButton")) << "a development network";
   std::filesystem::create_directories(dataDir);
