@@ -10,13 +10,20 @@ const crypto = require('node:crypto');
 const nacl = require('tweetnacl');
 const bs58 = require('bs58').default;
 const native = require('litesvm/dist/internal');
-const { PublicKey, VersionedTransaction, Message, SystemProgram, Transaction } = require('@solana/web3.js');
+const {
+  PublicKey, VersionedTransaction, Message, SystemProgram, Transaction, ComputeBudgetProgram, AddressLookupTableAccount,
+} = require('@solana/web3.js');
 const { ids, fixedKeypair } = require('./ids');
 const { txErrorJson } = require('./txerror');
+const { parseTokenData } = require('./encode');
+const { feeOf, computeBudgetOf, instructionsOf, LAMPORTS_PER_SIGNATURE, COMPUTE_BUDGET } = require('./fees');
 
-const LAMPORTS_PER_SIGNATURE = 5000;
 const MAX_U64 = 18446744073709551615n;
 const FAUCET = fixedKeypair('faucet').publicKey;
+const SLOT_HASHES_MAX = 512;
+const BLOCKS_KEPT = 100000;
+// Every eighth slot has no block (a skipped leader slot), so block height and slot drift apart.
+const isSkipped = (slot) => slot % 8 === 1;
 
 /** Input the node refuses before it reaches the runtime; rpc.js answers it with the given code. */
 class RejectedInput extends Error {
@@ -42,25 +49,58 @@ class Chain extends EventEmitter {
    * @param {object} opts
    * @param {number} [opts.confirmDelayMs] time from landing to "confirmed" (milliseconds)
    * @param {number} [opts.finalizeDelayMs] time from landing to "finalized" (milliseconds)
+   * @param {number} [opts.slotMs] length of a slot on the node's clock (milliseconds); 0 = a block per
+   *   landed transaction instead of a clock
+   * @param {number} [opts.blockhashLife] blocks a blockhash stays valid after its own (Agave: 150)
    */
   constructor(opts = {}) {
     super();
     this.confirmDelayMs = opts.confirmDelayMs ?? 200;
     this.finalizeDelayMs = opts.finalizeDelayMs ?? 800;
+    this.slotMs = opts.slotMs ?? 400;
+    this.blockhashLife = opts.blockhashLife ?? 150;
+    this.blocks = []; // produced blocks, oldest first: {slot, height, blockhash, parentSlot, previousBlockhash, blockTime, producedAt, signatures}
+    this.blockBySlot = new Map();
+    this.hashHeight = new Map(); // blockhash -> height of the block that made it
+    this.validFromHeight = 0; // blockhashes of lower blocks were expired through the admin interface
+    this.current = { slot: 0, height: 0, signatures: [] }; // the block being filled
+    this.clockTimer = null;
     this.emulators = new Map(); // program id (base58) -> emulator
     this.virtual = new Map(); // address (base58) -> account shown over the runtime's (program accounts)
     this.history = new Map(); // signature (base58) -> record
     this.svm = new native.LiteSvm();
     this.configureRuntime();
+    // A short back-dated history, so that every commitment has blocks from the start.
+    const step = Math.max(this.slotMs, 10);
+    for (let i = 32; i > 0; i--) this.produceBlock(Date.now() - this.finalizeDelayMs - i * step);
   }
 
   configureRuntime() {
     // Mainnet rent: 3480 lamports per byte-year, exempt at two years (165 bytes -> 2039280).
     this.svm.setRent(new native.Rent(3480n, 2.0, 50));
     this.svm.setTransactionHistory(1000000n);
+    // The node keeps the blockhash queue itself (several valid at once, each for blockhashLife blocks).
+    this.svm.setBlockhashCheck(false);
     const clock = this.svm.getClock();
     clock.unixTimestamp = BigInt(Math.floor(Date.now() / 1000));
     this.svm.setClock(clock);
+  }
+
+  /**
+   * Loads a compiled (SBF) program at `programId` from `file`. It replaces the node's stand-in for that
+   * address, whose name is returned (or null when there was none).
+   */
+  loadProgram(programId, file) {
+    const key = new PublicKey(programId).toBase58();
+    try {
+      this.svm.addProgramFromFile(new PublicKey(programId).toBytes(), file);
+    } catch (e) {
+      throw new Error(`cannot load ${file} as the program ${key}: ${e.message}`);
+    }
+    const emulator = this.emulators.get(key);
+    this.emulators.delete(key);
+    this.virtual.delete(key);
+    return emulator ? emulator.name : null;
   }
 
   /** Registers the stand-in for an outside program (see emulated/*.js). */
@@ -71,13 +111,102 @@ class Chain extends EventEmitter {
     });
   }
 
-  get slot() { return Number(this.svm.getClock().slot); }
-  get blockHeight() { return this.slot; }
+  /** The slot being filled (the processed bank's). */
+  get slot() { return this.current.slot; }
+  get blockHeight() { return this.current.height; }
   get blockTime() { return Number(this.svm.getClock().unixTimestamp); }
-  latestBlockhash() { return this.svm.latestBlockhash(); }
 
-  /** Starts a new blockhash; the previous one stops being accepted. */
-  expireBlockhash() { this.svm.expireBlockhash(); this.changed(); }
+  /** Starts the slot clock; without it (slotMs 0) every landed transaction ends its block. */
+  startClock() {
+    if (this.slotMs > 0 && !this.clockTimer) {
+      this.clockTimer = setInterval(() => this.produceBlock(), this.slotMs);
+      this.clockTimer.unref();
+    }
+  }
+
+  stopClock() { clearInterval(this.clockTimer); this.clockTimer = null; }
+
+  /**
+   * Ends the current slot: its block gets a fresh blockhash, goes into SlotHashes, and the next slot
+   * (skipping every eighth) begins. Emits 'slot'.
+   */
+  produceBlock(at = Date.now()) {
+    const prev = this.blocks[this.blocks.length - 1];
+    const cur = this.current;
+    const blockhash = bs58.encode(crypto.createHash('sha256')
+      .update(prev ? prev.blockhash : 'vantry-devnode/genesis').update(String(cur.slot)).update(crypto.randomBytes(16)).digest());
+    const block = {
+      slot: cur.slot, height: cur.height, blockhash, parentSlot: prev ? prev.slot : cur.slot,
+      previousBlockhash: prev ? prev.blockhash : blockhash, blockTime: Math.floor(at / 1000), producedAt: at,
+      signatures: cur.signatures,
+    };
+    this.blocks.push(block);
+    this.blockBySlot.set(block.slot, block);
+    this.hashHeight.set(blockhash, block.height);
+    if (this.blocks.length > BLOCKS_KEPT) {
+      const old = this.blocks.shift();
+      this.blockBySlot.delete(old.slot);
+      this.hashHeight.delete(old.blockhash);
+    }
+    let next = cur.slot + 1;
+    while (isSkipped(next)) next++;
+    this.current = { slot: next, height: cur.height + 1, signatures: [] };
+    // The runtime's own blockhash is only used for airdrops; a new one keeps their signatures apart.
+    this.svm.expireBlockhash();
+    this.syncRuntimeClock();
+    this.emit('slot', block);
+    return block;
+  }
+
+  /** Clock and SlotHashes sysvars of the runtime, matching the current slot and the produced blocks. */
+  syncRuntimeClock() {
+    const c = this.svm.getClock();
+    if (c.slot !== BigInt(this.current.slot)) {
+      this.svm.warpToSlot(BigInt(this.current.slot));
+    }
+    const clock = this.svm.getClock();
+    clock.unixTimestamp = BigInt(Math.floor(Date.now() / 1000));
+    this.svm.setClock(clock);
+    const recent = this.blocks.slice(-SLOT_HASHES_MAX).reverse().map((b) => ({ slot: BigInt(b.slot), hash: b.blockhash }));
+    this.svm.setSlotHashes(recent);
+  }
+
+  /** The newest block that has reached `level` (0 processed, 1 confirmed, 2 finalized) by now. */
+  blockAt(level = 0) {
+    const delay = level === 0 ? 0 : level === 1 ? this.confirmDelayMs : this.finalizeDelayMs;
+    const cutoff = Date.now() - delay;
+    // A view never goes below an admin expiry: that block counts as finalized at once.
+    for (let i = this.blocks.length - 1; i >= 0; i--) {
+      const b = this.blocks[i];
+      if (b.producedAt <= cutoff || b.height <= this.validFromHeight) return b;
+    }
+    return this.blocks[0];
+  }
+
+  /** Slot of the view at `level`: processed is the slot being filled, the others the newest block that far back. */
+  slotAt(level = 0) { return level === 0 ? this.current.slot : this.blockAt(level).slot; }
+  heightAt(level = 0) { return level === 0 ? this.current.height : this.blockAt(level).height; }
+
+  /** The blockhash a client gets at `level`, with the last block height at which it is accepted. */
+  latestBlockhashAt(level = 0) {
+    const b = this.blockAt(level);
+    return { blockhash: b.blockhash, lastValidBlockHeight: b.height + this.blockhashLife };
+  }
+
+  latestBlockhash() { return this.blocks[this.blocks.length - 1].blockhash; }
+
+  /** Whether a transaction naming `blockhash` may land in the current block. */
+  blockhashValid(blockhash) {
+    const h = this.hashHeight.get(blockhash);
+    return h !== undefined && h >= this.validFromHeight && this.current.height <= h + this.blockhashLife;
+  }
+
+  /** Ends the current block early; only its fresh blockhash is accepted from now on. */
+  expireBlockhash() {
+    const b = this.produceBlock();
+    this.validFromHeight = b.height;
+    this.changed();
+  }
 
   minimumBalance(len) { return Number(this.svm.minimumBalanceForRentExemption(BigInt(len))); }
 
@@ -178,11 +307,53 @@ class Chain extends EventEmitter {
     if (this.history.has(signature)) {
       return { signature, err: 'AlreadyProcessed', logs: [], unitsConsumed: 0, landed: false };
     }
-    const before = this.balances(keys);
+    if (!this.blockhashValid(tx.message.recentBlockhash) && !Chain.usesNonce(tx)) {
+      return { signature, err: 'BlockhashNotFound', logs: [], unitsConsumed: 0, landed: false };
+    }
+    const loaded = this.loadedAddresses(tx);
+    if (!loaded) return { signature, err: 'AddressLookupTableNotFound', logs: [], unitsConsumed: 0, landed: false };
+    const allKeys = [...keys, ...loaded.writable, ...loaded.readonly];
+    const before = { lamports: this.balances(allKeys), tokens: this.tokenBalances(allKeys) };
     const outcome = emulated ? this.runEmulated(tx, bytes, simulate) : this.runNative(tx, bytes, simulate, sigVerify);
     outcome.signature = signature;
-    if (!simulate && outcome.landed) this.record(tx, bytes, outcome, before);
+    outcome.fee = feeOf(tx.signatures.length, instructionsOf(tx.message));
+    if (!simulate && outcome.landed) this.record(tx, bytes, outcome, before, allKeys, loaded);
     return outcome;
+  }
+
+  /** Whether the transaction starts with a durable-nonce advance (its blockhash is then the nonce). */
+  static usesNonce(tx) {
+    const ix = tx.message.compiledInstructions[0];
+    return !!ix && tx.message.staticAccountKeys[ix.programIdIndex].equals(ids.system) && ix.data.length === 4 && Buffer.from(ix.data).readUInt32LE(0) === 4;
+  }
+
+  /** The addresses a v0 transaction loads from lookup tables ({writable, readonly}), or null when a table is missing. */
+  loadedAddresses(tx) {
+    const out = { writable: [], readonly: [] };
+    for (const l of tx.message.addressTableLookups || []) {
+      const acc = this.getAccount(l.accountKey);
+      if (!acc || !acc.owner.equals(ids.addressLookupTable)) return null;
+      let state;
+      try { state = AddressLookupTableAccount.deserialize(acc.data); } catch (e) { return null; }
+      const pick = (i) => state.addresses[i];
+      if ([...l.writableIndexes, ...l.readonlyIndexes].some((i) => i >= state.addresses.length)) return out; // the runtime refuses it
+      out.writable.push(...l.writableIndexes.map(pick));
+      out.readonly.push(...l.readonlyIndexes.map(pick));
+    }
+    return out;
+  }
+
+  /** Token balances of the token accounts among `keys`, in getTransaction's pre/postTokenBalances shape. */
+  tokenBalances(keys) {
+    const out = [];
+    keys.forEach((k, accountIndex) => {
+      const acc = this.getAccount(k);
+      const parsed = acc && parseTokenData(acc, (m) => this.getAccount(m));
+      if (!parsed || parsed.parsed.type !== 'account') return;
+      const { info } = parsed.parsed;
+      out.push({ accountIndex, mint: info.mint, owner: info.owner, programId: acc.owner.toBase58(), uiTokenAmount: info.tokenAmount });
+    });
+    return out;
   }
 
   runNative(tx, bytes, simulate, sigVerify) {
@@ -252,9 +423,17 @@ class Chain extends EventEmitter {
         break;
       }
     }
-    // On a failed check only the fee is charged: the shell then holds a no-op transfer.
+    // On a failed check only the fee is charged: the shell then holds a no-op transfer. The shell charges
+    // the same priority fee as the original: its compute-unit limit is the original's.
     const payer = keys[0];
-    const body = failure ? [SystemProgram.transfer({ fromPubkey: payer, toPubkey: payer, lamports: 0 })] : shell;
+    const budget = computeBudgetOf(instructionsOf(m));
+    const limit = budget.unitPrice > 0n && budget.explicitLimit === null
+      ? [ComputeBudgetProgram.setComputeUnitLimit({ units: budget.unitLimit })] : [];
+    const budgetIxs = shell.filter((ix) => ix.programId.equals(COMPUTE_BUDGET));
+    const body = failure
+      ? [...limit, ...budgetIxs, SystemProgram.transfer({ fromPubkey: payer, toPubkey: payer, lamports: 0 })]
+      : [...limit, ...shell];
+    const shift = limit.length;
     const shellBytes = this.compileShell(tx, body);
     this.svm.setSigverify(false);
     let r;
@@ -266,7 +445,8 @@ class Chain extends EventEmitter {
     const out = this.outcomeOf(r, tx, simulate);
     out.logs = logs.concat(out.logs);
     if (out.err && out.err.InstructionError && !failure) {
-      out.err = { InstructionError: [shellToOrig[out.err.InstructionError[0]], out.err.InstructionError[1]] };
+      const at = out.err.InstructionError[0] - shift;
+      out.err = { InstructionError: [at < 0 ? 0 : shellToOrig[at], out.err.InstructionError[1]] };
     }
     if (!out.err && failure) out.err = failure;
     if (!out.err && !simulate) for (const p of plans) if (p.apply) p.apply();
@@ -318,25 +498,29 @@ class Chain extends EventEmitter {
 
   balances(keys) { return keys.map((k) => { const a = this.getAccount(k); return a ? Number(a.lamports) : 0; }); }
 
-  /** Files a landed transaction in the history and moves to the next slot. */
-  record(tx, bytes, outcome, preBalances) {
-    const keys = tx.message.staticAccountKeys;
-    this.advanceSlot();
-    this.history.set(outcome.signature, {
-      signature: outcome.signature, slot: this.slot, blockTime: this.blockTime, landedAt: Date.now(),
-      err: outcome.err, logs: outcome.logs, unitsConsumed: outcome.unitsConsumed,
-      fee: LAMPORTS_PER_SIGNATURE * tx.signatures.length, bytes: Buffer.from(bytes), version: tx.version,
-      preBalances, postBalances: this.balances(keys), hidden: this.hideNewSignatures === true,
+  /** Files a landed transaction in the history, in the block being filled. */
+  record(tx, bytes, outcome, before, allKeys, loaded) {
+    const m = tx.message;
+    this.fileRecord({
+      signature: outcome.signature, err: outcome.err, logs: outcome.logs, unitsConsumed: outcome.unitsConsumed,
+      fee: outcome.fee, bytes: Buffer.from(bytes), version: tx.version,
+      keys: allKeys.map((k) => k.toBase58()),
+      writable: allKeys.filter((k, i) => (i < m.staticAccountKeys.length ? m.isAccountWritable(i) : i < m.staticAccountKeys.length + loaded.writable.length)).map((k) => k.toBase58()),
+      loaded: { writable: loaded.writable.map((k) => k.toBase58()), readonly: loaded.readonly.map((k) => k.toBase58()) },
+      unitPrice: computeBudgetOf(instructionsOf(m)).unitPrice,
+      preBalances: before.lamports, postBalances: this.balances(allKeys),
+      preTokenBalances: before.tokens, postTokenBalances: this.tokenBalances(allKeys),
     });
-    this.changed();
   }
 
-  advanceSlot() {
-    const clock = this.svm.getClock();
-    this.svm.warpToSlot(clock.slot + 1n);
-    const c = this.svm.getClock();
-    c.unixTimestamp = BigInt(Math.floor(Date.now() / 1000));
-    this.svm.setClock(c);
+  fileRecord(rec) {
+    const block = this.current;
+    Object.assign(rec, { slot: block.slot, blockTime: this.blockTime, landedAt: Date.now(), hidden: this.hideNewSignatures === true });
+    this.history.set(rec.signature, rec);
+    block.signatures.push(rec.signature);
+    this.emit('transaction', rec);
+    if (this.slotMs === 0) this.produceBlock();
+    this.changed();
   }
 
   /**
@@ -361,15 +545,15 @@ class Chain extends EventEmitter {
     const message = new Transaction({ feePayer: FAUCET, recentBlockhash: this.latestBlockhash() })
       .add(SystemProgram.transfer({ fromPubkey: FAUCET, toPubkey: key, lamports })).compileMessage().serialize();
     const bytes = Buffer.concat([shortvec(1), Buffer.from(bs58.decode(signature)), message]);
-    this.advanceSlot();
-    this.history.set(signature, {
-      signature, slot: this.slot, blockTime: this.blockTime, landedAt: Date.now(), err: null,
+    this.fileRecord({
+      signature, err: null,
       logs: ['Program 11111111111111111111111111111111 invoke [1]', 'Program 11111111111111111111111111111111 success'],
       unitsConsumed: 150, fee: LAMPORTS_PER_SIGNATURE, bytes, version: 'legacy',
+      keys: [FAUCET.toBase58(), key.toBase58(), ids.system.toBase58()], writable: [FAUCET.toBase58(), key.toBase58()],
+      loaded: { writable: [], readonly: [] }, unitPrice: 0n,
       preBalances: [0, before ? Number(before.lamports) : 0, 1], postBalances: [0, Number(this.getAccount(key).lamports), 1],
-      hidden: this.hideNewSignatures === true,
+      preTokenBalances: [], postTokenBalances: [],
     });
-    this.changed();
     return signature;
   }
 
@@ -410,6 +594,9 @@ class Chain extends EventEmitter {
   restore(snap) {
     this.svm = native.LiteSvm.fromBytes(snap.svm);
     this.svm.setSigverify(true);
+    this.svm.setBlockhashCheck(false);
+    this.svm.expireBlockhash();
+    this.syncRuntimeClock();
     this.history = new Map([...snap.history].map(([k, v]) => [k, { ...v }]));
     this.changed();
   }

@@ -2,7 +2,8 @@
 // Failures on purpose, switched through the admin interface. A rule matches a JSON-RPC method name (or
 // "*" for every method) and says what happens to matching requests:
 //   {error: {code, message, data?}}   answer with that JSON-RPC error
-//   {httpStatus: 429, body?}          answer with that HTTP status (429 carries Retry-After)
+//   {httpStatus: 429, body?, retryAfter?} answer with that HTTP status (429 and 503 carry Retry-After:
+//                                     retryAfter seconds, 1 by default for 429)
 //   {malformed: true}                 answer 200 with a truncated JSON text
 //   {delayMs: N}                      wait N ms first (combines with the others, or alone)
 //   {drop: true}                      close the connection without an answer
@@ -27,6 +28,10 @@ class Faults {
       if (!Number.isInteger(wanted.httpStatus) || wanted.httpStatus < 200 || wanted.httpStatus > 599) throw new Error('fault: httpStatus must be 200..599');
       rule.httpStatus = wanted.httpStatus;
       if (wanted.body !== undefined) rule.body = String(wanted.body);
+      if (wanted.retryAfter !== undefined) {
+        if (!Number.isInteger(wanted.retryAfter) || wanted.retryAfter < 0 || wanted.retryAfter > 3600) throw new Error('fault: retryAfter must be 0..3600 seconds');
+        rule.retryAfter = wanted.retryAfter;
+      }
     }
     if (wanted.malformed) rule.malformed = true;
     if (wanted.drop) rule.drop = true;

@@ -16,6 +16,9 @@ const ids = {
   farm: new PublicKey('HBKYxnX9C98FNHqzXHzBiK7RW85bxmEoinVaMHmov3ac'),
   glimmetAuthority: new PublicKey('GsfNSuZFrT2r4xzSndnCSs9tTXwt47etPqU8yFVnDcXd'),
   nativeLoader: new PublicKey('NativeLoader1111111111111111111111111111111'),
+  addressLookupTable: new PublicKey('AddressLookupTab1e1111111111111111111111111'),
+  computeBudget: new PublicKey('ComputeBudget111111111111111111111111111111'),
+  memo: new PublicKey('MemoSq4gqABAXKb96qnH8TysNcWxMyWCqXgDLGmfcHr'),
 };
 
 const PKCS8_ED25519 = Buffer.from('302e020100300506032b657004220420', 'hex');

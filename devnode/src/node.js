@@ -39,15 +39,25 @@ class DevNode {
    * @param {boolean} [options.gift] the first airdrop to a new address also seeds the demo collection there
    * @param {number} [options.seedCount] demo NFTs seeded for the demo owner at start (default 12)
    * @param {boolean} [options.verbose] log every JSON-RPC call and its outcome to stderr
+   * @param {number} [options.slotMs] slot length on the node's clock (0: a block per landed transaction)
+   * @param {number} [options.blockhashLife] blocks a blockhash stays valid
+   * @param {{programId: PublicKey, file: string}[]} [options.programs] compiled programs to load
    */
   constructor(options = {}) {
     this.options = { port: 0, legacyRpc: false, gift: false, seedCount: DEFAULT_COUNT, ...options };
-    this.chain = new Chain({ confirmDelayMs: options.confirmDelayMs, finalizeDelayMs: options.finalizeDelayMs });
+    this.chain = new Chain({
+      confirmDelayMs: options.confirmDelayMs, finalizeDelayMs: options.finalizeDelayMs, slotMs: options.slotMs, blockhashLife: options.blockhashLife,
+    });
     this.faults = new Faults();
     this.webBase = null;
     this.demo = new DemoCollection(this.chain, () => this.webBase);
     this.gemFarm = createGemFarm({ rewardMint: demoKeys().gameToken.publicKey });
     for (const e of [highscore, burn, this.gemFarm]) this.chain.addEmulator(e);
+    // Compiled programs asked for on the start line replace the node's own stand-ins.
+    for (const { programId, file } of this.options.programs ?? []) {
+      const replaced = this.chain.loadProgram(programId, file);
+      log(`program ${programId.toBase58()} loaded from ${file}${replaced ? ` (instead of the node's ${replaced})` : ''}`);
+    }
     this.methods = createMethods(this);
     this.pubsub = new PubSub(this);
     this.snapshots = new Map();
@@ -66,6 +76,7 @@ class DevNode {
     const rpcPort = await this.listenRpcPair(this.options.port);
     this.admin = createAdminServer(this);
     const adminPort = await listen(this.admin, 0);
+    this.chain.startClock();
     this.urls = {
       rpc: `http://${HOST}:${rpcPort}`, ws: `ws://${HOST}:${rpcPort + 1}`, web: this.webBase, admin: `http://${HOST}:${adminPort}`,
     };
@@ -88,6 +99,7 @@ class DevNode {
   }
 
   async stop() {
+    this.chain.stopClock();
     await this.pubsub.close();
     const closeServer = (s) => s && new Promise((r) => { s.close(() => r()); s.closeAllConnections?.(); });
     await Promise.all([closeServer(this.rpc), closeServer(this.web), closeServer(this.admin)]);
@@ -147,7 +159,8 @@ class DevNode {
       const fallback = wire.httpStatus === 429
         ? stringify({ jsonrpc: '2.0', error: { code: 429, message: 'Too many requests for a specific RPC call, contact your app developer or support.' }, id })
         : stringify({ jsonrpc: '2.0', error: { code: -32603, message: http.STATUS_CODES[wire.httpStatus] || 'Error' }, id });
-      return reply(wire.httpStatus, wire.body ?? fallback, wire.httpStatus === 429 ? { 'Retry-After': '1' } : {});
+      const retryAfter = wire.retryAfter ?? (wire.httpStatus === 429 ? 1 : undefined);
+      return reply(wire.httpStatus, wire.body ?? fallback, retryAfter !== undefined ? { 'Retry-After': String(retryAfter) } : {});
     }
     const answers = reqs.map((r, i) => {
       const rule = rules[i];

@@ -1,11 +1,12 @@
 'use strict';
-// The websocket API: accountSubscribe / signatureSubscribe and their unsubscribes. After every state
-// change the subscribed accounts are read again and a notification goes out when one differs from
-// what that subscription last saw (at the subscription's commitment: confirmed and finalized views lag
-// by the node's confirmation delays).
+// The websocket API: account, program, signature, logs, slot and root subscriptions and their
+// unsubscribes. After every state change the subscribed accounts are read again and a notification goes
+// out when one differs from what that subscription last saw (at the subscription's commitment: confirmed
+// and finalized views lag by the node's confirmation delays). Slots and roots follow the node's clock.
 
 const { WebSocketServer } = require('ws');
 const { encodeAccount, pubkeyParam, RpcError, stringify } = require('./encode');
+const { matchesFilters, checkFilters } = require('./rpc');
 
 const LEVEL = { processed: 0, recent: 0, confirmed: 1, single: 1, singleGossip: 1, finalized: 2, root: 2, max: 2 };
 
@@ -18,6 +19,9 @@ class PubSub {
     this.wss = null;
     this.ticker = null;
     node.chain.on('changed', () => this.onChanged());
+    node.chain.on('slot', (block) => this.onSlot(block));
+    node.chain.on('transaction', (rec) => this.onTransaction(rec));
+    this.lastRoot = null;
   }
 
   listen(port, host) {
@@ -85,10 +89,36 @@ class PubSub {
         setImmediate(() => this.checkSignatures());
         return id;
       }
+      case 'programSubscribe': {
+        const program = pubkeyParam(p[0]);
+        const filters = c.filters ?? [];
+        checkFilters(filters);
+        encodeAccount(null, c); // validates the encoding
+        const sub = { kind: 'program', ws, program, filters, config: c, level };
+        sub.last = this.programSnapshot(sub);
+        return this.add(sub);
+      }
+      case 'logsSubscribe': {
+        const f = p[0];
+        let mentions = null;
+        if (f && typeof f === 'object' && Array.isArray(f.mentions)) {
+          if (f.mentions.length !== 1) throw new RpcError(-32602, 'Invalid Request: Only 1 address supported');
+          mentions = pubkeyParam(f.mentions[0]).toBase58();
+        } else if (f !== 'all' && f !== 'allWithVotes') {
+          throw new RpcError(-32602, 'Invalid params: expected "all", "allWithVotes" or {"mentions": [address]}');
+        }
+        return this.add({ kind: 'logs', ws, mentions, level });
+      }
+      case 'slotSubscribe': return this.add({ kind: 'slot', ws });
+      case 'rootSubscribe': return this.add({ kind: 'root', ws });
       case 'accountUnsubscribe':
+      case 'programUnsubscribe':
+      case 'logsUnsubscribe':
+      case 'slotUnsubscribe':
+      case 'rootUnsubscribe':
       case 'signatureUnsubscribe': {
         const s = this.subs.get(p[0]);
-        const kind = req.method === 'accountUnsubscribe' ? 'account' : 'signature';
+        const kind = req.method.slice(0, -'Unsubscribe'.length);
         if (!s || s.ws !== ws || s.kind !== kind) throw new RpcError(-32602, 'Invalid subscription id.');
         this.subs.delete(p[0]);
         return true;
@@ -104,13 +134,67 @@ class PubSub {
     return stringify(encodeAccount(this.node.chain.getAccount(key), config, (k) => this.node.chain.getAccount(k)));
   }
 
+  /** pubkey -> encoded account text, for the accounts a program subscription matches. */
+  programSnapshot(sub) {
+    const chain = this.node.chain;
+    const out = new Map();
+    for (const { pubkey, account } of chain.programAccounts(sub.program)) {
+      if (!matchesFilters(account, sub.filters)) continue;
+      out.set(pubkey.toBase58(), stringify(encodeAccount(account, sub.config, (k) => chain.getAccount(k))));
+    }
+    return out;
+  }
+
+  send(s, method, result) {
+    if (s.ws.readyState === 1) s.ws.send(stringify({ jsonrpc: '2.0', method, params: { result, subscription: s.id } }));
+  }
+
+  later(level, fn) {
+    const d = this.delayFor(level);
+    if (d === 0) fn(); else setTimeout(fn, d).unref();
+  }
+
+  onSlot(block) {
+    const chain = this.node.chain;
+    const root = chain.slotAt(2);
+    const rootMoved = root !== this.lastRoot;
+    this.lastRoot = root;
+    for (const s of this.subs.values()) {
+      if (s.kind === 'slot') this.send(s, 'slotNotification', { parent: block.slot, root, slot: chain.slot });
+      else if (s.kind === 'root' && rootMoved) this.send(s, 'rootNotification', root);
+    }
+  }
+
+  onTransaction(rec) {
+    for (const s of this.subs.values()) {
+      if (s.kind !== 'logs') continue;
+      if (s.mentions && !(rec.keys ?? []).includes(s.mentions)) continue;
+      this.later(s.level, () => {
+        if (!this.subs.has(s.id) || rec.hidden) return;
+        this.send(s, 'logsNotification', { context: { slot: rec.slot }, value: { err: rec.err, logs: rec.logs, signature: rec.signature } });
+      });
+    }
+  }
+
+  checkProgram(s) {
+    if (!this.subs.has(s.id) || s.ws.readyState !== 1) return;
+    const now = this.programSnapshot(s);
+    const chain = this.node.chain;
+    for (const [pubkey, text] of now) {
+      if (s.last.get(pubkey) === text) continue;
+      const value = encodeAccount(chain.getAccount(pubkey), s.config, (k) => chain.getAccount(k));
+      const item = { account: value, pubkey };
+      this.send(s, 'programNotification', { context: { slot: chain.slot }, value: item });
+    }
+    s.last = now;
+  }
+
   delayFor(level) { return level === 0 ? 0 : level === 1 ? this.node.chain.confirmDelayMs : this.node.chain.finalizeDelayMs; }
 
   onChanged() {
     for (const s of this.subs.values()) {
-      if (s.kind !== 'account') continue;
-      const d = this.delayFor(s.level);
-      if (d === 0) this.checkAccount(s); else setTimeout(() => this.checkAccount(s), d).unref();
+      if (s.kind === 'account') this.later(s.level, () => this.checkAccount(s));
+      else if (s.kind === 'program') this.later(s.level, () => this.checkProgram(s));
     }
     if ([...this.subs.values()].some((s) => s.kind === 'signature')) this.ensureTicker();
   }

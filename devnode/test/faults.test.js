@@ -33,7 +33,9 @@ test('faults', async (t) => {
         (r) => { assert.equal(r.status, 200); assert.deepEqual(JSON.parse(r.text).error, { code: -32005, message: 'Node is behind by 42 slots', data: { numSlotsBehind: 42 } }); assert.equal(JSON.parse(r.text).id, 7); }],
       ['429 with Retry-After', { method: 'getBalance', httpStatus: 429 },
         (r) => { assert.equal(r.status, 429); assert.equal(r.headers.get('retry-after'), '1'); assert.equal(JSON.parse(r.text).error.code, 429); }],
-      ['500', { method: '*', httpStatus: 500 }, (r) => assert.equal(r.status, 500)],
+      ['429 with a chosen Retry-After', { method: 'getBalance', httpStatus: 429, retryAfter: 3 }, (r) => { assert.equal(r.status, 429); assert.equal(r.headers.get('retry-after'), '3'); }],
+      ['503 with Retry-After', { method: 'getBalance', httpStatus: 503, retryAfter: 2 }, (r) => { assert.equal(r.status, 503); assert.equal(r.headers.get('retry-after'), '2'); }],
+      ['500', { method: '*', httpStatus: 500 }, (r) => { assert.equal(r.status, 500); assert.equal(r.headers.get('retry-after'), null); }],
       ['malformed JSON', { method: 'getBalance', malformed: true }, (r) => { assert.equal(r.status, 200); assert.throws(() => JSON.parse(r.text)); }],
     ];
     for (const [name, rule, check] of cases) {

@@ -60,7 +60,7 @@ test('rpc shapes', async (t) => {
     const sig = (await rpc(node.urls.rpc, 'requestAirdrop', [payer.publicKey.toBase58(), 5])).result;
     const tx = await until(async () => (await rpc(node.urls.rpc, 'getTransaction', [sig, { commitment: 'confirmed' }])).result);
     assert.ok(Math.abs(tx.blockTime - now) < 5, 'the clock runs on current time');
-    assert.ok((await rpc(node.urls.rpc, 'getSlot')).result > slot);
+    assert.ok(tx.slot > slot, 'a new transaction lands after the finalized slot');
   });
 
   await t.test('getFeeForMessage and blockhash validity', async () => {
