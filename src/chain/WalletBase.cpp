@@ -14,11 +14,11 @@ core::Task<core::Result<Signature>> WalletBase::SignAndSendTransaction(Transacti
   co_return *sent.result;
 }
 
-core::Task<core::Result<double>> WalletBase::GetBalance() {
+core::Task<core::Result<Lamports>> WalletBase::GetBalance() {
   if (!_account) co_return core::Fail("no account is logged in");
   auto balance = co_await _rpc->GetBalance(_account->PublicKey);
   if (!balance) co_return core::Fail(balance.reason);
-  co_return static_cast<double>(balance.result->value.value) / 1e9;
+  co_return balance.result->value;
 }
 
 core::Task<core::Result<Signature>> WalletBase::RequestAirdrop(Lamports amount) {

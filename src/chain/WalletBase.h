@@ -51,8 +51,8 @@ class WalletBase {
   // Signs, then sends through the active RPC client (by default with preflight at the finalized level);
   // yields the signature.
   core::Task<core::Result<Signature>> SignAndSendTransaction(Transaction transaction, SendOptions options = {});
-  // The account's balance in SOL.
-  core::Task<core::Result<double>> GetBalance();
+  // The account's balance.
+  core::Task<core::Result<Lamports>> GetBalance();
   core::Task<core::Result<Signature>> RequestAirdrop(Lamports amount);
 
   RpcClient& ActiveRpcClient() { return *_rpc; }

@@ -1,8 +1,5 @@
 #include "highscore/HighscoreService.h"
 
-#include <iomanip>
-#include <locale>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -17,7 +14,6 @@
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
-#include "wallet/SolanaUtils.h"
 #include "wallet/TransactionService.h"
 #include "wallet/WalletHolderService.h"
 
@@ -43,14 +39,6 @@ chain::WalletBase* CurrentWallet() {
 }
 
 const char* Flag(bool value) { return value ? "True" : "False"; }
-
-// A balance in lamports held as a double, as plain decimal text (integral amounts without a fraction).
-std::string DecimalText(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << std::setprecision(15) << value;
-  return out.str();
-}
 
 // The accounts of the signed transaction's instruction, with the flags the compiled message gives them.
 void LogSignedAccounts(const chain::Transaction& transaction) {
@@ -189,26 +177,27 @@ core::Task<bool> HighscoreService::CheckIfProgramIsDeployed(chain::RpcClient& ac
 
 // ---- submission -------------------------------------------------------------------------------------------
 
-core::Task<core::Status> HighscoreService::SafeHighScore(std::shared_ptr<const VantryNft> nft,
-                                                         std::uint32_t highScore) {
-  if (!nft) co_return core::Fail("no NFT was given");
+core::Task<HighscoreSubmission> HighscoreService::SafeHighScore(std::shared_ptr<const VantryNft> nft,
+                                                                std::uint32_t highScore) {
+  using Outcome = HighscoreSubmission::Outcome;
+  if (!nft) co_return HighscoreSubmission::Ended(Outcome::NoNft, "no NFT was given");
   chain::WalletBase* wallet = CurrentWallet();
-  if (!wallet || !wallet->Account()) co_return core::Fail("nobody is logged in");
+  if (!wallet || !wallet->Account()) co_return HighscoreSubmission::Ended(Outcome::NoWallet, "nobody is logged in");
   const std::string player = wallet->Account()->PublicKey.ToBase58();
   const std::weak_ptr<void> life = LifeToken();
 
   auto balance = co_await wallet->GetBalance();
-  if (!balance) co_return core::Fail(balance.Error());
-  double sol = balance.Value() * SolanaUtils::SolToLamports;  // lamports
-  if (life.expired()) co_return core::Fail("the highscore service is gone");
+  if (!balance) co_return HighscoreSubmission::Ended(Outcome::BalanceUnknown, balance.Error());
+  chain::Lamports available = balance.Value();
+  if (life.expired()) co_return HighscoreSubmission::Ended(Outcome::Abandoned, "the highscore service is gone");
   auto levelAccount = co_await GetHighscoreAccountData(nft);
-  if (!levelAccount) co_return core::Fail(levelAccount.Error());
+  if (!levelAccount) co_return HighscoreSubmission::Ended(Outcome::ScoreReadFailed, levelAccount.Error());
   const bool createAccount = !levelAccount.Value().has_value();
 
   auto blockHash = co_await wallet->ActiveRpcClient().GetRecentBlockhash(chain::Commitment::Finalized);
   if (!blockHash) {
     Notice("Block hash null. Connected to internet?");
-    co_return core::Success();
+    co_return HighscoreSubmission::Ended(Outcome::NoBlockhash, blockHash.reason);
   }
   std::uint64_t fees = blockHash.result->value.lamportsPerSignature.value * FeeSignatureFactor;  // lamports
   if (createAccount) {
@@ -217,18 +206,19 @@ core::Task<core::Status> HighscoreService::SafeHighScore(std::shared_ptr<const V
         co_await wallet->ActiveRpcClient().GetMinimumBalanceForRentExemption(size, chain::Commitment::Finalized);
     if (rent) fees += rent.result->value;
   }
-  Log::Info("Pubkey: " + player + " - SolAmount = " + DecimalText(sol) +
+  Log::Info("Pubkey: " + player + " - SolAmount = " + std::to_string(available.value) +
             " needed for account: " + std::to_string(fees));
 
-  if (!(sol > static_cast<double>(fees))) {
+  if (available.value <= fees) {
     if (wallet->GetCluster() == chain::Cluster::Main) {
+      // Told, then sent anyway: the node's preflight is the judge, and a refused send costs nothing.
       Notice("You dont have enough sol to pay for account creation. Need at least: " + std::to_string(fees) + " ");
     } else {
       auto airdrop = co_await wallet->RequestAirdrop(chain::Lamports(AirdropLamports));
       if (!airdrop) {
         Log::Info("The airdrop before the highscore submission failed: " + airdrop.Error());
         Notice("Air drop request failed. Are connected to the internet?");
-        co_return core::Success();
+        co_return HighscoreSubmission::Ended(Outcome::AirdropFailed, airdrop.Error());
       }
       const std::string airdropSignature = airdrop.Value().ToBase58();
       if (auto transactions = ServiceFactory::Instance().Resolve<TransactionService>())
@@ -236,36 +226,39 @@ core::Task<core::Status> HighscoreService::SafeHighScore(std::shared_ptr<const V
                                            TransactionService::TransactionResult::confirmed);
       // Read at once, not after the airdrop's confirmation: a node that credits late ends the attempt here.
       auto topped = co_await wallet->GetBalance();
-      if (!topped) co_return core::Fail(topped.Error());
-      sol = topped.Value() * SolanaUtils::SolToLamports;
+      if (!topped) co_return HighscoreSubmission::Ended(Outcome::BalanceUnknown, topped.Error());
+      available = topped.Value();
       RaiseBalanceChanged();
-      if (!(sol > static_cast<double>(fees))) {
+      if (available.value <= fees) {
         Log::Info("Request airdrop: " + airdropSignature + " Are you connected to the internet or on mainnet?");
-        co_return core::Success();
+        co_return HighscoreSubmission::Ended(
+            Outcome::NotEnoughSol,
+            "the balance of " + std::to_string(available.value) + " lamports does not cover " + std::to_string(fees));
       }
     }
   }
-  if (life.expired()) co_return core::Fail("the highscore service is gone");
+  if (life.expired()) co_return HighscoreSubmission::Ended(Outcome::Abandoned, "the highscore service is gone");
   co_return co_await CreateAndSendUnsignedSafeHighscoreTransaction(blockHash.result->value, createAccount, nft,
                                                                    highScore);
 }
 
-core::Task<core::Status> HighscoreService::CreateAndSendUnsignedSafeHighscoreTransaction(
+core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighscoreTransaction(
     chain::RecentBlockhash blockHash, bool createAccount, std::shared_ptr<const VantryNft> nft,
     std::uint32_t highScore) {
-  if (!nft) co_return core::Fail("no NFT was given");
+  using Outcome = HighscoreSubmission::Outcome;
+  if (!nft) co_return HighscoreSubmission::Ended(Outcome::NoNft, "no NFT was given");
   chain::WalletBase* wallet = CurrentWallet();
-  if (!wallet || !wallet->Account()) co_return core::Fail("nobody is logged in");
+  if (!wallet || !wallet->Account()) co_return HighscoreSubmission::Ended(Outcome::NoWallet, "nobody is logged in");
   const chain::PublicKey localPublicKey = wallet->Account()->PublicKey;
   const chain::PublicKey feeReceiver = HighscoreSubmitFeePubkey;
   const std::weak_ptr<void> life = LifeToken();
 
   const bool deployed = co_await CheckIfProgramIsDeployed(wallet->ActiveRpcClient());
-  if (!deployed) co_return core::Success();
+  if (!deployed) co_return HighscoreSubmission::Ended(Outcome::ProgramMissing, "the highscore program is not deployed");
   const auto mint = chain::PublicKey::FromBase58(nft->MetaplexData.mint);
-  if (!mint) co_return core::Success();
+  if (!mint) co_return HighscoreSubmission::Ended(Outcome::NoScoreAddress, "the NFT's mint is not a key");
   const auto address = HighscoreProgram::ScoreAddress(*mint);
-  if (!address) co_return core::Success();
+  if (!address) co_return HighscoreSubmission::Ended(Outcome::NoScoreAddress, address.Error());
 
   std::vector<chain::TransactionInstruction> instructions{HighscoreProgram::WriteScore(
       address->address, localPublicKey, feeReceiver, *mint, highScore, address->bump, createAccount)};
@@ -273,13 +266,15 @@ core::Task<core::Status> HighscoreService::CreateAndSendUnsignedSafeHighscoreTra
     Log::Info("account: " + meta.key.ToBase58() + " signer " + Flag(meta.isSigner) + " writabel" +
               Flag(meta.isWritable));
   auto transaction = chain::Transaction::Create(localPublicKey, instructions, blockHash.blockhash);
-  if (!transaction) co_return core::Fail("the highscore transaction could not be built: " + transaction.Error());
+  if (!transaction)
+    co_return HighscoreSubmission::Ended(Outcome::BuildFailed,
+                                         "the highscore transaction could not be built: " + transaction.Error());
 
   const std::string sending = "Sending transaction using: " + wallet->KindName();
   Log::Info(sending);
   Notice(sending);
   auto signedTransaction = co_await wallet->SignTransaction(std::move(transaction).Value());
-  if (!signedTransaction) co_return core::Fail(signedTransaction.Error());
+  if (!signedTransaction) co_return HighscoreSubmission::Ended(Outcome::SigningFailed, signedTransaction.Error());
   LogSignedAccounts(signedTransaction.Value());
 
   chain::SendOptions options;
@@ -293,18 +288,19 @@ core::Task<core::Status> HighscoreService::CreateAndSendUnsignedSafeHighscoreTra
     const std::string error = "There was an error: " + sent.reason + " " + sent.rawResponse + " ";
     Notice(error);
     Log::Warning(error);
-    co_return core::Success();
+    co_return HighscoreSubmission::Ended(Outcome::SendRefused, sent.reason);
   }
   Log::Info(sent.rawResponse);
   Notice(text);
-  if (life.expired()) co_return core::Success();
+  const HighscoreSubmission done = HighscoreSubmission::SentAs(*sent.result);
+  if (life.expired()) co_return done;
   // Runs from the polling routine of the transaction service, which may outlive this component.
   HighscoreService* self = this;
   CheckSignature(signature, [life, self, nft] {
     if (!life.expired()) core::StartDetached(self->ReadDetached(nft));
     RaiseBalanceChanged();
   });
-  co_return core::Success();
+  co_return done;
 }
 
 void HighscoreService::CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized) {

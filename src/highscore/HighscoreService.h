@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "chain/AccountInfo.h"
+#include "chain/Lamports.h"
 #include "chain/PublicKey.h"
 #include "chain/RpcClient.h"
 #include "chain/RpcRecords.h"
@@ -28,6 +29,7 @@
 #include "engine/Component.h"
 #include "highscore/HighscoreEntry.h"
 #include "highscore/HighscoreProgram.h"
+#include "highscore/HighscoreSubmission.h"
 #include "nft/VantryNft.h"
 
 namespace vantry {
@@ -46,7 +48,7 @@ class HighscoreService : public engine::Component {
   // Factor on the fee per signature in the balance check before a submission.
   static constexpr std::uint64_t FeeSignatureFactor = 100;
   // What an empty wallet off the main network is topped up with before a submission, lamports (1 SOL).
-  static constexpr std::uint64_t AirdropLamports = 1000000000;
+  static constexpr std::uint64_t AirdropLamports = chain::LamportsPerSol;
 
   // Receiver of the program's submission fee (account 3 of the write). A setting ("highscore-fee-receiver");
   // the default is the dev node's demo owner, a development account: set it for any other cluster.
@@ -90,16 +92,17 @@ class HighscoreService : public engine::Component {
   // ---- submission -----------------------------------------------------------------------------------------
 
   // Writes `highScore` into the NFT's score account, creating it when it does not exist yet. Completes
-  // once the transaction has been sent or the attempt has ended with a notice or log line; does not wait
-  // for the confirmation. Fails with the error of the balance request, the read or the wallet's signing.
-  core::Task<core::Status> SafeHighScore(std::shared_ptr<const VantryNft> nft, std::uint32_t highScore);
+  // once the transaction has been sent or the attempt has ended; does not wait for the confirmation.
+  // Yields how it ended (HighscoreSubmission): Sent with the signature, or the reason it stopped; the
+  // notices along the way are unchanged by the outcome.
+  core::Task<HighscoreSubmission> SafeHighScore(std::shared_ptr<const VantryNft> nft, std::uint32_t highScore);
   // Builds, signs and sends the score write with `blockHash`; hands the signature to the polling, whose
-  // callback reads the entry again and raises SolBalanceChangedMessage. Fails when nobody is logged in or
-  // the wallet fails to sign; a send the node refuses is a notice, not a failure.
-  core::Task<core::Status> CreateAndSendUnsignedSafeHighscoreTransaction(chain::RecentBlockhash blockHash,
-                                                                         bool createAccount,
-                                                                         std::shared_ptr<const VantryNft> nft,
-                                                                         std::uint32_t highScore);
+  // callback reads the entry again and raises SolBalanceChangedMessage. A send the node refuses is the
+  // notice "There was an error: …" and the outcome SendRefused.
+  core::Task<HighscoreSubmission> CreateAndSendUnsignedSafeHighscoreTransaction(chain::RecentBlockhash blockHash,
+                                                                                bool createAccount,
+                                                                                std::shared_ptr<const VantryNft> nft,
+                                                                                std::uint32_t highScore);
   // Follows `signature` to confirmed (TransactionService); `onSignatureFinalized` runs once it is reached.
   void CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized);
 

@@ -21,9 +21,10 @@ core::Task<void> SubmitAndReadBack(std::shared_ptr<const VantryNft> nft, std::ui
     co_return;
   }
   auto saving = highscores->SafeHighScore(nft, score);
-  auto saved = co_await saving;
-  if (!saved) {
-    core::Log::Error("Submitting the highscore failed: " + saved.Error());
+  const HighscoreSubmission saved = co_await saving;
+  // An attempt that ended with a notice of its own (no blockhash, refused send, …) still reads back.
+  if (saved.Untold()) {
+    core::Log::Error("Submitting the highscore failed: " + saved.reason);
     co_return;
   }
   auto reading = highscores->GetHighscoreAccountData(nft);

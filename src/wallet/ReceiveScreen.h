@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "chain/Lamports.h"
 #include "core/Task.h"
 #include "wallet/WalletScreenSet.h"
 
@@ -17,8 +18,8 @@ class Text;
 
 class ReceiveScreen : public WalletScreen {
  public:
-  static constexpr int QrSize = 256;                            // pixels, each side
-  static constexpr std::uint64_t AirdropLamports = 1000000000;  // 1 SOL
+  static constexpr int QrSize = 256;                                       // pixels, each side
+  static constexpr std::uint64_t AirdropLamports = chain::LamportsPerSol;  // 1 SOL
 
   // Editor-set.
   engine::Button* airdrop_btn = nullptr;

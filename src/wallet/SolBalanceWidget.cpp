@@ -28,7 +28,7 @@ core::Task<bool> SolBalanceWidget::RequestSolBalance() {
   if (!holder || !holder->BaseWallet) co_return false;
   auto balance = co_await holder->BaseWallet->GetBalance();
   if (!balance) co_return false;
-  if (SolBalance) SolBalance->text = Format(*balance);
+  if (SolBalance) SolBalance->text = Format(balance->ToSol());
   co_return true;
 }
 

@@ -5,7 +5,6 @@
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
-#include "wallet/SolanaUtils.h"
 #include "wallet/TransactionService.h"
 
 namespace vantry {
@@ -28,9 +27,9 @@ core::Task<core::Result<chain::WalletAccount>> WalletHolderService::Login(bool d
     }
     auto balance = co_await BaseWallet->GetBalance();
     if (!balance) co_return core::Fail(balance.Error());
-    if (balance.Value() == 0) {
+    if (balance.Value() == chain::Lamports()) {
       ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(ShowBlimpMessage("Requesting airdrop"));
-      auto airdrop = co_await BaseWallet->RequestAirdrop(chain::Lamports(SolanaUtils::SolToLamports));
+      auto airdrop = co_await BaseWallet->RequestAirdrop(chain::Lamports::FromSol(1));
       if (!airdrop) co_return core::Fail(airdrop.Error());
       ServiceFactory::Instance().Resolve<TransactionService>()->CheckSignatureStatus(
           airdrop.Value().ToBase58(),

@@ -107,8 +107,9 @@ TEST(HighscoreDeepLinkTest, TheWalletAppSignsTheWriteAndTheScoreLands) {
   // The wallet app's account starts empty: the submission tops it up first.
   auto submission = highscores.SafeHighScore(nft, 300);
   ASSERT_TRUE(runner.RunUntil(pollingUntil([&] { return submission.IsDone(); }), 60));
-  auto done = submission.Result();
-  ASSERT_TRUE(done) << done.Error();
+  const HighscoreSubmission done = submission.Result();
+  ASSERT_TRUE(done.Sent()) << OutcomeName(done.outcome) << ": " << done.reason;
+  ASSERT_TRUE(done.signature);
   EXPECT_EQ(runner.Count("Sending transaction using: PhantomWallet"), 1u) << ::testing::PrintToString(runner.notices);
   ASSERT_TRUE(runner.RunUntil(pollingUntil([&] { return loaded == 1; }), 20))
       << ::testing::PrintToString(runner.notices);

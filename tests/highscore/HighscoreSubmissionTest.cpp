@@ -29,6 +29,7 @@ namespace {
 
 using testing::DevNodeProcess;
 using testing::SceneRunner;
+using Outcome = HighscoreSubmission::Outcome;
 
 constexpr std::uint64_t LamportsPerSignature = 5000;
 constexpr std::uint64_t ProgramFee = 1000000;  // what the dev node's highscore program charges per write
@@ -103,14 +104,19 @@ class HighscoreSubmissionTest : public ::testing::Test {
                    R"({"address":")" + player.ToBase58() + R"(","lamports":)" + std::to_string(lamports) +
                        R"(,"data":"","owner":"11111111111111111111111111111111","executable":false})");
   }
-  // Announces an NFT with a fresh mint, as the NFT service would, and submits `score` for it; the mint.
-  std::string SubmitForANewNft(std::uint32_t score) {
+  // Announces an NFT with `mint` (a fresh one by default), as the NFT service would, and submits `score`
+  // for it, expecting the attempt to end in `expected`; the mint.
+  std::string SubmitForANewNft(std::uint32_t score, Outcome expected, std::string mint = {}) {
     NftMetadata metadata;
-    metadata.mint = chain::Keypair::Generate().PublicKey().ToBase58();
+    metadata.mint = mint.empty() ? chain::Keypair::Generate().PublicKey().ToBase58() : mint;
     auto nft = std::make_shared<VantryNft>(std::move(metadata));
     runner->router->RaiseMessage(NftArrivedMessage(nft));
-    auto done = runner->Await(highscores->SafeHighScore(nft, score));
-    EXPECT_TRUE(done) << done.Error();
+    submission = runner->Await(highscores->SafeHighScore(nft, score));
+    EXPECT_EQ(OutcomeName(submission.outcome), std::string(OutcomeName(expected))) << submission.reason;
+    EXPECT_EQ(submission.signature.has_value(), expected == Outcome::Sent);
+    if (submission.signature) {
+      EXPECT_EQ(submission.signature->ToBase58(), SignatureFromNotice());
+    }
     return nft->MetaplexData.mint;
   }
   bool Logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
@@ -172,11 +178,35 @@ class HighscoreSubmissionTest : public ::testing::Test {
   HighscoreService* highscores = nullptr;
   chain::PublicKey player;
   const chain::PublicKey feeReceiver = chain::Keypair::Generate().PublicKey();
+  HighscoreSubmission submission;  // the last SubmitForANewNft's
   int balanceChanged = 0;
   int highscoresLoaded = 0;
   std::vector<std::string> logs, warnings;
   core::Log::ReceiverId logReceiver = 0;
 };
+
+// Without an NFT or a login the attempt ends at once, with an outcome the caller reports.
+TEST_F(HighscoreSubmissionTest, WithoutAnNftOrALoginTheAttemptEndsBeforeAnyRequest) {
+  runner = std::make_unique<SceneRunner>();
+  auto& services = runner->scene.CreateObject("Services");
+  runner->scene.CreateObject("WalletHolderService", &services).AddComponent<WalletHolderService>();
+  highscores = &runner->scene.CreateObject("HighscoreService", &services).AddComponent<HighscoreService>();
+  runner->Start();
+  NftMetadata metadata;
+  metadata.mint = chain::Keypair::Generate().PublicKey().ToBase58();
+  const auto nft = std::make_shared<VantryNft>(std::move(metadata));
+  const struct {
+    std::shared_ptr<const VantryNft> nft;
+    Outcome outcome;
+  } cases[] = {{nullptr, Outcome::NoNft}, {nft, Outcome::NoWallet}};
+  for (const auto& c : cases) {
+    const HighscoreSubmission done = runner->Await(highscores->SafeHighScore(c.nft, 300));
+    EXPECT_EQ(OutcomeName(done.outcome), std::string(OutcomeName(c.outcome)));
+    EXPECT_TRUE(done.Untold()) << "no notice has told it: the caller logs the reason";
+    EXPECT_FALSE(done.reason.empty());
+  }
+  EXPECT_TRUE(runner->notices.empty());
+}
 
 // The player without NFTs keeps a highscore through the dummy NFT, whose mint is the wallet's key.
 TEST_F(HighscoreSubmissionTest, FirstWriteCreatesTheAccountWithRentAndTheSecondUpdatesItWithout) {
@@ -198,11 +228,13 @@ TEST_F(HighscoreSubmissionTest, FirstWriteCreatesTheAccountWithRentAndTheSecondU
   const std::uint64_t before = Balance(player);
   runner->notices.clear();
   auto first = runner->Await(highscores->SafeHighScore(dummy, 300));
-  ASSERT_TRUE(first) << first.Error();
+  ASSERT_TRUE(first.Sent()) << OutcomeName(first.outcome) << ": " << first.reason;
   EXPECT_TRUE(Logged("Pubkey: " + mint + " - SolAmount = " + std::to_string(before) +
                      " needed for account: " + std::to_string(LamportsPerSignature * 100 + rent)));
   EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), 1u);
   ASSERT_FALSE(SignatureFromNotice().empty()) << ::testing::PrintToString(runner->notices);
+  ASSERT_TRUE(first.signature);
+  EXPECT_EQ(first.signature->ToBase58(), SignatureFromNotice());
   ASSERT_TRUE(runner->RunUntil([&] { return highscoresLoaded == 1; }, 10)) << "read again once confirmed";
   runner->RunUntil([] { return false; }, 0.5);
   EXPECT_EQ(entry->Highscore, 300u);
@@ -222,7 +254,7 @@ TEST_F(HighscoreSubmissionTest, FirstWriteCreatesTheAccountWithRentAndTheSecondU
   runner->notices.clear();
   logs.clear();
   auto second = runner->Await(highscores->SafeHighScore(dummy, 450));
-  ASSERT_TRUE(second) << second.Error();
+  ASSERT_TRUE(second.Sent()) << OutcomeName(second.outcome) << ": " << second.reason;
   EXPECT_TRUE(Logged("Pubkey: " + mint + " - SolAmount = " + std::to_string(middle) +
                      " needed for account: " + std::to_string(LamportsPerSignature * 100)));
   ASSERT_TRUE(runner->RunUntil([&] { return entry->Highscore == 450; }, 10));
@@ -239,7 +271,8 @@ TEST_F(HighscoreSubmissionTest, EmptyWalletIsToppedUpOnceOrTheAttemptEndsWithout
     bool emptyWallet;
     std::string notice;     // expected notice, or empty
     std::string logPrefix;  // expected log line start, or empty
-    bool sent;
+    Outcome outcome;
+    std::string mint = {};  // the NFT's mint, a fresh key when empty
   };
   const std::string tooMuchRent =
       R"({"method":"getMinimumBalanceForRentExemption","httpStatus":200,"body":"{\"jsonrpc\":\"2.0\",\"id\":null,\"result\":5000000000}"})";
@@ -247,13 +280,15 @@ TEST_F(HighscoreSubmissionTest, EmptyWalletIsToppedUpOnceOrTheAttemptEndsWithout
   const std::string noAccounts =
       R"({"method":"getAccountInfo","httpStatus":200,"body":"{\"jsonrpc\":\"2.0\",\"id\":null,\"result\":{\"context\":{\"slot\":1},\"value\":null}}"})";
   const std::vector<Case> cases = {
-      {"airdrop, then sent", "", true, "", "", true},
+      {"airdrop, then sent", "", true, "", "", Outcome::Sent},
       {"airdrop refused", R"({"method":"requestAirdrop","error":{"code":-32603,"message":"airdrop limit"}})", true,
-       "Air drop request failed. Are connected to the internet?", "", false},
-      {"still too low after the airdrop", tooMuchRent, true, "", "Request airdrop: ", false},
+       "Air drop request failed. Are connected to the internet?", "", Outcome::AirdropFailed},
+      {"still too low after the airdrop", tooMuchRent, true, "", "Request airdrop: ", Outcome::NotEnoughSol},
       {"no blockhash", R"({"method":"getLatestBlockhash","httpStatus":500})", false,
-       "Block hash null. Connected to internet?", "", false},
-      {"program missing", noAccounts, false, "", "Program probably not deployed: ", false},
+       "Block hash null. Connected to internet?", "", Outcome::NoBlockhash},
+      {"program missing", noAccounts, false, "", "Program probably not deployed: ", Outcome::ProgramMissing},
+      {"balance unreadable", R"({"method":"getBalance","httpStatus":500})", false, "", "", Outcome::BalanceUnknown},
+      {"mint is not a key", "", false, "", "", Outcome::NoScoreAddress, "not-a-base58-key-0OIl"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,7 +296,8 @@ TEST_F(HighscoreSubmissionTest, EmptyWalletIsToppedUpOnceOrTheAttemptEndsWithout
     BuildAndLogIn(node);
     if (c.emptyWallet) SetLamports(node, 0);
     if (!c.fault.empty()) node.AdminCall("POST", "/admin/fault", c.fault);
-    const std::string mint = SubmitForANewNft(300);
+    const bool sent = c.outcome == Outcome::Sent;
+    const std::string mint = SubmitForANewNft(300, c.outcome, c.mint);
     if (!c.notice.empty()) {
       EXPECT_EQ(runner->Count(c.notice), 1u) << ::testing::PrintToString(runner->notices);
     }
@@ -270,15 +306,17 @@ TEST_F(HighscoreSubmissionTest, EmptyWalletIsToppedUpOnceOrTheAttemptEndsWithout
       for (auto& line : logs) found += line.rfind(c.logPrefix, 0) == 0;
       EXPECT_EQ(found, 1u) << ::testing::PrintToString(logs);
     }
-    EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), c.sent ? 1u : 0u);
-    if (c.sent) {
+    EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), sent ? 1u : 0u);
+    if (sent) {
       ASSERT_TRUE(runner->RunUntil([&] { return highscores->GetHighscoreForPubkey(mint)->Highscore == 300; }, 10));
       // 1 SOL from exactly one airdrop, less one signature, the rent and the program's fee.
       EXPECT_EQ(Balance(player), 1000000000u - LamportsPerSignature - Rent() - ProgramFee);
     } else {
       runner->RunUntil([] { return false; }, 0.3);
       node.AdminCall("POST", "/admin/faults/clear");
-      EXPECT_FALSE(ScoreAccount(mint)) << "nothing was written";
+      if (c.mint.empty()) {
+        EXPECT_FALSE(ScoreAccount(mint)) << "nothing was written";
+      }
     }
     if (c.logPrefix == "Request airdrop: ") {
       EXPECT_EQ(Balance(player), 1000000000u) << "the airdrop arrived, but the estimate asks for more";
@@ -291,7 +329,7 @@ TEST_F(HighscoreSubmissionTest, OnTheMainNetworkALowBalanceIsToldAndTheTransacti
   DevNodeProcess node(FastNode());
   BuildAndLogIn(node, chain::Cluster::Main);
   SetLamports(node, 100000);
-  SubmitForANewNft(300);
+  SubmitForANewNft(300, Outcome::SendRefused);
   EXPECT_EQ(runner->Count("You dont have enough sol to pay for account creation. Need at least: " +
                           std::to_string(LamportsPerSignature * 100 + Rent()) + " "),
             1u)
@@ -308,7 +346,8 @@ TEST_F(HighscoreSubmissionTest, ARefusedSendIsToldWithReasonAndRawAnswerAndNothi
   node.AdminCall(
       "POST", "/admin/fault",
       R"({"method":"sendTransaction","error":{"code":-32002,"message":"Transaction simulation failed: Blockhash not found","data":{"err":"BlockhashNotFound","logs":[]}}})");
-  SubmitForANewNft(300);
+  SubmitForANewNft(300, Outcome::SendRefused);
+  EXPECT_NE(submission.reason.find("Blockhash not found"), std::string::npos) << submission.reason;
   ASSERT_EQ(NoticesStartingWith("There was an error: "), 1u) << ::testing::PrintToString(runner->notices);
   std::string error;
   for (auto& s : runner->notices)
