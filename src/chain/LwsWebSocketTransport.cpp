@@ -126,21 +126,23 @@ class LwsTransport final : public WebSocketTransport {
     _thread = std::thread([this] { Run(); });
   }
 
-  ~LwsTransport() override {
-    _stopping = true;
-    if (_context) lws_cancel_service(_context);
-    _thread.join();
-    // Destroying the context closes a connection still open; its callbacks see _stopping and stay quiet.
-    if (_context) lws_context_destroy(_context);
+  ~LwsTransport() override { LwsTransport::Stop(); }
+
+  void Stop() override {
+    {
+      std::lock_guard lock(_mutex);
+      _stopping = true;
+      if (_context && !_contextGone) lws_cancel_service(_context);
+    }
+    if (_thread.joinable()) _thread.join();
   }
 
   void Post(std::function<void()> action, double delaySeconds) override {
     const auto delay =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, delaySeconds)));
-    {
-      std::lock_guard lock(_mutex);
-      _posted.push_back(Posted{Clock::now() + delay, _nextSeq++, std::move(action)});
-    }
+    std::lock_guard lock(_mutex);
+    if (_stopping) return;  // would never run
+    _posted.push_back(Posted{Clock::now() + delay, _nextSeq++, std::move(action)});
     if (_context && !OnTransportThread()) lws_cancel_service(_context);
   }
 
@@ -240,6 +242,12 @@ class LwsTransport final : public WebSocketTransport {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     }
+    // The context ends on the thread that serviced it. Destroying it closes a connection still open; its
+    // callbacks see _stopping and stay quiet. Under the lock, so no other thread's Post or Stop wakes a
+    // context that is going.
+    std::lock_guard lock(_mutex);
+    if (_context) lws_context_destroy(_context);
+    _contextGone = true;
   }
 
   // Runs every posted action that is due, then arranges to wake for the next one.
@@ -324,9 +332,10 @@ class LwsTransport final : public WebSocketTransport {
   std::atomic<bool> _stopping{false};
   std::atomic<std::thread::id> _threadId{};
 
-  std::mutex _mutex;  // guards _posted and _nextSeq
+  std::mutex _mutex;  // guards _posted, _nextSeq, _contextGone, and waking the context from other threads
   std::vector<Posted> _posted;
   std::uint64_t _nextSeq = 0;
+  bool _contextGone = false;  // the thread has destroyed the context
 
   // Connection state: the transport thread only.
   WsAddress _address;

@@ -85,7 +85,10 @@ StreamingRpcClient::StreamingRpcClient(std::string url, StreamingSettings settin
 }
 
 StreamingRpcClient::~StreamingRpcClient() {
-  _transport.reset();  // joins the thread: nothing of the protocol side runs after this line
+  // Stopped before it is released: an action running now on the transport's thread may still reach the
+  // transport through _transport (StartSubscribe, OnClosed and EndSubscription post and send through it),
+  // so the pointer stays set until the thread has ended.
+  _transport->Stop();  // nothing of the protocol side runs after this line
   std::lock_guard lock(_delivery);
   for (auto& [id, pending] : _pendingSubscribes) {
     pending->result = RequestResult<SubscriptionHandle>{};

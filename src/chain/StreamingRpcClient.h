@@ -164,7 +164,7 @@ class StreamingRpcClient {
   bool _open = false;
   int _failedAttempts = 0;
 
-  std::unique_ptr<WebSocketTransport> _transport;  // reset first in the destructor
+  std::unique_ptr<WebSocketTransport> _transport;  // stopped first in the destructor, released last
 };
 
 }  // namespace vantry::chain

@@ -32,9 +32,15 @@ class WebSocketTransport {
     std::function<void(std::string reason)> closed;
   };
 
-  // Stops the thread. No event and no posted action runs after the destructor has returned.
+  // Stops the thread (as Stop does). No event and no posted action runs after the destructor has returned.
   // @warning Never destroy a transport on its own thread (from an event or a posted action).
   virtual ~WebSocketTransport() = default;
+
+  // Any thread but the transport's: ends its thread and waits for it. An event or posted action that is
+  // running meanwhile finishes, and may still call the transport (its Post is then dropped); none starts
+  // after Stop has returned. The object stays whole until it is destroyed, which is what lets an owner
+  // stop it while its actions still reach it through the owner. Idempotent.
+  virtual void Stop() = 0;
 
   // Any thread: runs `action` on the transport's thread once `delaySeconds` have passed; actions with
   // the same due time run in posting order.

@@ -1,8 +1,12 @@
 // The streaming client against the dev node's websocket: notifications, reconnecting after the node
-// drops the socket, back-off while refused, and clean ends.
+// drops the socket, back-off while refused, and clean ends; and its end while an action of its own is
+// running on the transport's thread, over a stand-in transport that makes that moment certain.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 #include "RpcTestSupport.h"
 #include "chain/StreamingRpcClient.h"
@@ -11,19 +15,24 @@
 namespace vantry::chain {
 namespace {
 
-// Everything the client reported, gathered from its thread.
+// Everything the client reported, gathered from its thread. What is gathered lives as long as the
+// client's callbacks do (they share it), whichever of recorder and client goes first.
 class Recorder {
  public:
   explicit Recorder(StreamingRpcClient& client) {
-    client.AddSubscriptionListener([this](const SubscriptionState& s) { Add(_states, s); });
-    client.AddConnectionListener([this](const ConnectionNotice& n) { Add(_notices, n); });
+    auto gathered = _gathered;
+    client.AddSubscriptionListener([gathered](const SubscriptionState& s) { gathered->Add(gathered->states, s); });
+    client.AddConnectionListener([gathered](const ConnectionNotice& n) { gathered->Add(gathered->notices, n); });
   }
   StreamingRpcClient::AccountCallback Callback() {
-    return [this](const SubscriptionState&, const AccountInfoResponse& value) { Add(_values, value); };
+    auto gathered = _gathered;
+    return [gathered](const SubscriptionState&, const AccountInfoResponse& value) {
+      gathered->Add(gathered->values, value);
+    };
   }
-  std::vector<SubscriptionState> States() { return Copy(_states); }
-  std::vector<ConnectionNotice> Notices() { return Copy(_notices); }
-  std::vector<AccountInfoResponse> Values() { return Copy(_values); }
+  std::vector<SubscriptionState> States() { return _gathered->Copy(_gathered->states); }
+  std::vector<ConnectionNotice> Notices() { return _gathered->Copy(_gathered->notices); }
+  std::vector<AccountInfoResponse> Values() { return _gathered->Copy(_gathered->values); }
 
   // Whether a notification with these lamports arrived.
   bool HasLamports(std::uint64_t lamports) {
@@ -44,20 +53,23 @@ class Recorder {
   }
 
  private:
-  template <class T>
-  void Add(std::vector<T>& list, const T& item) {
-    std::lock_guard lock(_mutex);
-    list.push_back(item);
-  }
-  template <class T>
-  std::vector<T> Copy(const std::vector<T>& list) {
-    std::lock_guard lock(_mutex);
-    return list;
-  }
-  std::mutex _mutex;
-  std::vector<SubscriptionState> _states;
-  std::vector<ConnectionNotice> _notices;
-  std::vector<AccountInfoResponse> _values;
+  struct Gathered {
+    template <class T>
+    void Add(std::vector<T>& list, const T& item) {
+      std::lock_guard lock(mutex);
+      list.push_back(item);
+    }
+    template <class T>
+    std::vector<T> Copy(const std::vector<T>& list) {
+      std::lock_guard lock(mutex);
+      return list;
+    }
+    std::mutex mutex;
+    std::vector<SubscriptionState> states;
+    std::vector<ConnectionNotice> notices;
+    std::vector<AccountInfoResponse> values;
+  };
+  std::shared_ptr<Gathered> _gathered = std::make_shared<Gathered>();
 };
 
 class StreamingRpcClientTest : public test::DevNodeSuite<test::DefaultNode> {
@@ -121,10 +133,11 @@ TEST_F(StreamingRpcClientTest, ReconnectsAndSubscribesAgainAfterTheNodeDropsTheS
     node->AdminCall("POST", "/admin/ws/disconnect", std::string(R"({"mode":")") + mode + R"("})");
     ASSERT_TRUE(rpc.Until([&] { return recorder.CountStates(true) == 2; })) << "not subscribed again";
     const auto notices = recorder.Notices();
-    ASSERT_GE(notices.size(), 3u);
-    EXPECT_EQ(notices[0].kind, ConnectionNotice::Kind::Connected);
-    EXPECT_EQ(notices[1].kind, ConnectionNotice::Kind::Closed);
-    EXPECT_FALSE(notices[1].reason.empty());
+    // The first connection may open before the recorder listens.
+    const std::size_t first = !notices.empty() && notices[0].kind == ConnectionNotice::Kind::Connected ? 1 : 0;
+    ASSERT_GE(notices.size(), first + 2);
+    EXPECT_EQ(notices[first].kind, ConnectionNotice::Kind::Closed);
+    EXPECT_FALSE(notices[first].reason.empty());
     EXPECT_EQ(notices.back().kind, ConnectionNotice::Kind::Connected);
     const auto states = recorder.States();
     ASSERT_EQ(states.size(), 3u) << "subscribed, lost with the connection, subscribed again";
@@ -179,6 +192,105 @@ TEST_F(StreamingRpcClientTest, UnsubscribeAndDestructionEndDelivery) {
   node->AdminCall("POST", "/admin/ws/refuse", R"({"on":true})");
   node->AdminCall("POST", "/admin/ws/disconnect", R"({"mode":"drop"})");
   auto waiting = streaming->SubscribeAccount(account, recorder.Callback());
+  streaming.reset();
+  auto ended = rpc.Run(std::move(waiting));
+  EXPECT_FALSE(ended.Ok());
+  EXPECT_NE(ended.reason.find("closed"), std::string::npos) << ended.reason;
+  EXPECT_TRUE(recorder.Values().empty());
+}
+
+// A transport with a thread of its own that runs posted actions in order and opens nothing. Once held,
+// the next action it takes waits until Stop has begun, then runs: the client is being destroyed while one
+// of its actions runs on the transport's thread.
+class HeldTransport final : public WebSocketTransport {
+ public:
+  HeldTransport() : _thread([this] { Run(); }) {}
+  ~HeldTransport() override { HeldTransport::Stop(); }
+
+  void HoldNextAction() {
+    std::lock_guard lock(_mutex);
+    _hold = true;
+  }
+  // Whether the thread is inside a held action.
+  bool Holding() {
+    std::lock_guard lock(_mutex);
+    return _holding;
+  }
+  // Actions run so far.
+  int Ran() {
+    std::lock_guard lock(_mutex);
+    return _ran;
+  }
+
+  void Stop() override {
+    {
+      std::lock_guard lock(_mutex);
+      _stopping = true;
+    }
+    _wake.notify_all();
+    if (_thread.joinable()) _thread.join();
+  }
+  void Post(std::function<void()> action, double delaySeconds) override {
+    {
+      std::lock_guard lock(_mutex);
+      if (_stopping) return;
+      if (delaySeconds > 0) return;  // nothing here waits long enough for a timer
+      _actions.push_back(std::move(action));
+    }
+    _wake.notify_all();
+  }
+  void Open(const std::string&) override {}
+  void Send(std::string) override {}
+  void Close() override {}
+  bool OnTransportThread() const override { return std::this_thread::get_id() == _thread.get_id(); }
+
+ private:
+  void Run() {
+    std::unique_lock lock(_mutex);
+    for (;;) {
+      _wake.wait(lock, [&] { return _stopping || !_actions.empty(); });
+      if (_actions.empty()) return;
+      std::function<void()> action = std::move(_actions.front());
+      _actions.pop_front();
+      if (_hold) {
+        _hold = false;
+        _holding = true;
+        _wake.wait(lock, [&] { return _stopping; });
+      }
+      lock.unlock();
+      action();
+      lock.lock();
+      ++_ran;
+      if (_stopping) return;
+    }
+  }
+
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::deque<std::function<void()>> _actions;
+  bool _stopping = false, _hold = false, _holding = false;
+  int _ran = 0;
+  std::thread _thread;  // last: started once every other member exists
+};
+
+// The client used to release its transport before the transport's thread had ended; an action running
+// then (here the subscribe, which arms its timeout through the transport) reached a null transport.
+TEST(StreamingRpcClientEndTest, DestroyedWhileItsSubscribeRunsOnTheTransportThread) {
+  test::RpcLoop rpc;
+  HeldTransport* transport = nullptr;
+  auto streaming =
+      std::make_unique<StreamingRpcClient>("ws://127.0.0.1:9/", StreamingSettings{}, rpc.loop.GetDispatcher(),
+                                           [&](WebSocketTransport::Events, const WebSocketSettings&) {
+                                             auto made = std::make_unique<HeldTransport>();
+                                             transport = made.get();
+                                             return made;
+                                           });
+  ASSERT_NE(transport, nullptr);
+  Recorder recorder(*streaming);
+  ASSERT_TRUE(rpc.Until([&] { return transport->Ran() == 1; }, 5)) << "the first connect";
+  transport->HoldNextAction();
+  auto waiting = streaming->SubscribeAccount(Keypair::Generate().PublicKey(), recorder.Callback());
+  ASSERT_TRUE(rpc.Until([&] { return transport->Holding(); }, 5));
   streaming.reset();
   auto ended = rpc.Run(std::move(waiting));
   EXPECT_FALSE(ended.Ok());
