@@ -22,8 +22,8 @@ struct HttpRequest {
 struct HttpSettings {
   double timeoutSeconds = 30;  // whole exchange, per request
   double connectTimeoutSeconds = 10;
-  std::size_t maxResponseBytes = 64 * 1024 * 1024;  // larger answers fail instead of filling memory
-  long maxConnectionsPerHost = 8;                   // open at once to one host; the rest queue. 0: no limit
+  std::size_t maxResponseBytes = std::size_t{64} * 1024 * 1024;  // larger answers fail instead of filling memory
+  long maxConnectionsPerHost = 8;  // open at once to one host; the rest queue. 0: no limit
 };
 
 struct HttpResponse {

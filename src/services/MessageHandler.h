@@ -11,12 +11,14 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <utility>
 
 namespace vantry {
 
 // The type-erased part shared by handlers of every message type.
 class HandlerBase {
  public:
+  HandlerBase() = default;
   const void* Target() const { return _core ? _core->target : nullptr; }
   bool IdenticalTo(const HandlerBase& other) const { return _core && _core == other._core; }
   bool EqualTo(const HandlerBase& other) const {
@@ -34,6 +36,7 @@ class HandlerBase {
     std::type_index methodType = typeid(void);
     std::function<void(const void*)> call;
   };
+  explicit HandlerBase(std::shared_ptr<const Core> core) : _core(std::move(core)) {}
   std::shared_ptr<const Core> _core;
 };
 
@@ -58,7 +61,7 @@ class Handler : public HandlerBase {
   }
 
  private:
-  explicit Handler(std::shared_ptr<Core> core) { _core = std::move(core); }
+  explicit Handler(std::shared_ptr<const Core> core) : HandlerBase(std::move(core)) {}
 };
 
 }  // namespace vantry

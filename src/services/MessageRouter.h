@@ -45,8 +45,8 @@ class MessageRouter : public engine::Component {
     if (!list) return;
     for (auto it = list->begin(); it != list->end(); ++it) {
       if (!it->Delegate.EqualTo(handler)) continue;
-      if (isRaisingMessage) {
-        pendingRemovals.push_back(handler);
+      if (_isRaisingMessage) {
+        _pendingRemovals.push_back(handler);
       } else {
         list->erase(it);
       }
@@ -61,7 +61,7 @@ class MessageRouter : public engine::Component {
   }
 
   // Drops every subscription; the pending removals and the raising flag stay as they are.
-  void Reset() { handlers.clear(); }
+  void Reset() { _handlers.clear(); }
 
   // Subscriptions for `type` (tests and diagnostics).
   std::size_t HandlerCount(const std::type_info& type) const;
@@ -73,9 +73,9 @@ class MessageRouter : public engine::Component {
   void Raise(std::type_index type, const void* msg, const std::string& messageText);
   void ProcessPendingRemovals();
 
-  std::vector<std::pair<std::type_index, List>> handlers;  // a list, once made for a type, stays
-  std::vector<HandlerBase> pendingRemovals;
-  bool isRaisingMessage = false;
+  std::vector<std::pair<std::type_index, List>> _handlers;  // a list, once made for a type, stays
+  std::vector<HandlerBase> _pendingRemovals;
+  bool _isRaisingMessage = false;
 };
 
 }  // namespace vantry

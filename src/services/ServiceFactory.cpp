@@ -22,7 +22,7 @@ const ServiceFactory::Recipe* ServiceFactory::Find(const Table<Recipe>& table, s
   return nullptr;
 }
 
-void ServiceFactory::PutInstance(std::type_index key, Instance_ instance) {
+void ServiceFactory::PutInstance(std::type_index key, Entry instance) {
   for (auto& [k, v] : _singletonInstances)
     if (k == key) {
       v = std::move(instance);
@@ -31,14 +31,14 @@ void ServiceFactory::PutInstance(std::type_index key, Instance_ instance) {
   _singletonInstances.emplace_back(key, std::move(instance));
 }
 
-ServiceFactory::Instance_* ServiceFactory::FindInstance(std::type_index key) {
+ServiceFactory::Entry* ServiceFactory::FindInstance(std::type_index key) {
   for (auto& [k, v] : _singletonInstances)
     if (k == key) return &v;
   return nullptr;
 }
 
 void ServiceFactory::HandleNewSceneLoaded() {
-  std::vector<Instance_> multis;
+  std::vector<Entry> multis;
   for (auto& [k, v] : _singletonInstances)
     if (v.multi) multis.push_back(v);
   for (auto& i : multis) {
@@ -48,7 +48,7 @@ void ServiceFactory::HandleNewSceneLoaded() {
 }
 
 void ServiceFactory::Reset() {
-  Table<Instance_> kept;
+  Table<Entry> kept;
   for (auto& [k, v] : _singletonInstances)
     if (v.multi) kept.emplace_back(k, v);
   _singletons.clear();

@@ -61,9 +61,9 @@ class ServiceFactory {
   template <class T>
   std::shared_ptr<T> Resolve(bool onlyExisting = false) {
     if (const Recipe* recipe = Find(_singletons, typeid(T))) {
-      if (Instance_* existing = FindInstance(typeid(T))) return Live<T>(*existing);
+      if (Entry* existing = FindInstance(typeid(T))) return Live<T>(*existing);
       if (onlyExisting) return nullptr;
-      Instance_ made = recipe->create(*this);
+      Entry made = recipe->create(*this);
       PutInstance(typeid(T), made);
       // Told once; the returned routine is not started.
       if (made.multi) (void)made.multi->HandleNewSceneLoaded();
@@ -84,7 +84,7 @@ class ServiceFactory {
   const std::type_info* SingletonMapping(const std::type_info& key) const;
 
  private:
-  struct Instance_ {
+  struct Entry {
     std::shared_ptr<void> object;  // points at the key type
     std::weak_ptr<void> life;      // expires when a component's object is freed; empty for plain objects
     bool isComponent = false;
@@ -94,14 +94,14 @@ class ServiceFactory {
   };
   struct Recipe {
     const std::type_info* concrete;
-    std::function<Instance_(ServiceFactory&)> create;
+    std::function<Entry(ServiceFactory&)> create;
   };
   template <class V>
   using Table = std::vector<std::pair<std::type_index, V>>;  // insertion order, as iteration needs
 
   template <class T>
-  static Instance_ Wrap(T* object) {
-    Instance_ i;
+  static Entry Wrap(T* object) {
+    Entry i;
     if constexpr (std::is_base_of_v<engine::Component, T>) {
       i.object = std::shared_ptr<void>(std::shared_ptr<void>(), static_cast<void*>(object));
       i.isComponent = true;
@@ -114,7 +114,7 @@ class ServiceFactory {
     return i;
   }
   template <class T, class C>
-  static void Classify(Instance_& i, C* object) {
+  static void Classify(Entry& i, C* object) {
     if constexpr (std::is_polymorphic_v<C>) {
       i.multi = dynamic_cast<IMultiSceneSingleton*>(object);
       i.runtimeClass = &typeid(*object);
@@ -124,11 +124,11 @@ class ServiceFactory {
   }
   template <class TAbstract, class TConcrete>
   static Recipe MakeRecipe() {
-    return Recipe{&typeid(TConcrete), [](ServiceFactory& self) -> Instance_ {
+    return Recipe{&typeid(TConcrete), [](ServiceFactory& self) -> Entry {
                     if constexpr (std::is_base_of_v<engine::Component, TConcrete>) {
                       auto& object = self._scene->CreateObject(core::TypeName<TAbstract>() + " (singleton)");
                       TConcrete& c = object.template AddComponent<TConcrete>();
-                      Instance_ i = Wrap<TAbstract>(static_cast<TAbstract*>(&c));
+                      Entry i = Wrap<TAbstract>(static_cast<TAbstract*>(&c));
                       i.isComponent = true;
                       i.component = &c;
                       i.life = c.LifeToken();
@@ -136,7 +136,7 @@ class ServiceFactory {
                       return i;
                     } else {
                       auto owned = std::make_shared<TConcrete>();
-                      Instance_ i;
+                      Entry i;
                       i.object = std::static_pointer_cast<TAbstract>(owned);
                       Classify<TAbstract>(i, owned.get());
                       return i;
@@ -144,19 +144,19 @@ class ServiceFactory {
                   }};
   }
   template <class T>
-  static std::shared_ptr<T> Live(const Instance_& i) {
+  static std::shared_ptr<T> Live(const Entry& i) {
     if (i.isComponent && i.life.expired()) return nullptr;
     return std::static_pointer_cast<T>(i.object);
   }
 
   static void Put(Table<Recipe>& table, std::type_index key, Recipe recipe);
   static const Recipe* Find(const Table<Recipe>& table, std::type_index key);
-  void PutInstance(std::type_index key, Instance_ instance);
-  Instance_* FindInstance(std::type_index key);
+  void PutInstance(std::type_index key, Entry instance);
+  Entry* FindInstance(std::type_index key);
 
   Table<Recipe> _singletons;
   Table<Recipe> _transients;
-  Table<Instance_> _singletonInstances;
+  Table<Entry> _singletonInstances;
   engine::Scene* _scene = nullptr;
 };
 
