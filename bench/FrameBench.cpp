@@ -11,10 +11,10 @@
 
 #include "app/GameScene.h"
 #include "app/Settings.h"
+#include "core/DiskStorage.h"
 #include "core/Log.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessPlatform.h"
-#include "engine/PreferenceStore.h"
 #include "engine/Renderer.h"
 #include "engine/ScenePainter.h"
 
@@ -30,12 +30,13 @@ struct Game {
     core::Log::SetStderrLevel(core::LogLevel::Warning);
     auto dir = std::filesystem::temp_directory_path() / "vantry-bench";
     std::filesystem::create_directories(dir);
-    engine::PreferenceStore::Main().Open(dir / "prefs.json");
     std::vector<std::string> args{"vantry", "--headless", "--data-dir", dir.string(), "--autopilot", "--seed", "1"};
     std::vector<const char*> argv;
     for (auto& a : args) argv.push_back(a.c_str());
     auto settings = app::Settings::Load(static_cast<int>(argv.size()), argv.data());
-    engine = std::make_unique<engine::Engine>(std::make_unique<engine::HeadlessPlatform>(720, 1280, Font));
+    auto platform = std::make_unique<engine::HeadlessPlatform>(720, 1280, Font);
+    platform->UseStorage(std::make_unique<core::DiskStorage>(dir), nullptr, "prefs.json");
+    engine = std::make_unique<engine::Engine>(std::move(platform));
     handles = app::BuildGameScene(engine->GetScene(), settings.Value());
     for (int i = 0; i < 600; ++i) engine->Step(engine::Engine::FixedStep);  // past the demo's press of play
   }

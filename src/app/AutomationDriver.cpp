@@ -137,7 +137,7 @@ json AutomationDriver::Dispatch(const json& c) {
   if (cmd == "dump") return Dump();
   if (cmd == "prefs") {
     json prefs = json::object();
-    for (auto& [k, v] : PreferenceStore::Main().Entries()) std::visit([&](auto& x) { prefs[k] = x; }, v);
+    for (auto& [k, v] : Application::Preferences().Entries()) std::visit([&](auto& x) { prefs[k] = x; }, v);
     return json{{"ok", true}, {"prefs", prefs}};
   }
   if (cmd == "notice") {
@@ -336,7 +336,7 @@ json AutomationDriver::Dump() {
               {"noticesQueued", _handles.blimps ? _handles.blimps->QueuedCount() : 0},
               {"logs", logs},
               {"sounds", _platform.Audio().Played()},
-              {"urls", UrlOpener::Main().Opened()}};
+              {"urls", Application::Urls().Opened()}};
 }
 
 }  // namespace vantry::app

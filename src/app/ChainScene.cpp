@@ -10,7 +10,6 @@
 #include "core/Log.h"
 #include "engine/Application.h"
 #include "engine/Texture.h"
-#include "engine/UrlOpener.h"
 #include "nft/MetaPlexInteractionService.h"
 #include "nft/NftPowerLevelService.h"
 #include "nft/NftService.h"
@@ -50,13 +49,15 @@ void BuildChainServices(Scene& scene, GameObject& services, const Settings& sett
 
   auto& holder = scene.CreateObject("WalletHolderService", &services).AddComponent<WalletHolderService>();
   holder.Password = settings.Get("wallet-password", "");
-  holder.InGameWallet = std::make_shared<chain::InGameWallet>(rpc, network, settings.dataDir / "wallet.keystore");
+  holder.InGameWallet =
+      std::make_shared<chain::InGameWallet>(rpc, network, Application::DataFiles(), "wallet.keystore");
   chain::PhantomWalletSettings phantom;
   phantom.appUrl = settings.Get("phantom-app-url", phantom.appUrl);
-  phantom.stateFile = settings.dataDir / "phantom.json";
+  phantom.storage = &Application::DataFiles();
+  phantom.stateFile = "phantom.json";
   phantom.replyTimeoutSeconds = Number(settings, "phantom-reply-timeout", phantom.replyTimeoutSeconds);
   holder.DeeplinkWallet = std::make_shared<chain::PhantomWallet>(
-      rpc, network, phantom, [](const std::string& url) { UrlOpener::Main().Open(url); });
+      rpc, network, phantom, [](const std::string& url) { Application::OpenURL(url); });
 
   auto& transactions = scene.CreateObject("TransactionService", &services).AddComponent<TransactionService>();
   // The dev node's demo owner receives the demonstration transfer unless a receiver is set.

@@ -10,17 +10,15 @@
 #include "app/AutomationDriver.h"
 #include "app/GameScene.h"
 #include "app/Settings.h"
-#include "core/AtomicFile.h"
 #include "core/DeepLinkChannel.h"
 #include "core/DeepLinkInbox.h"
+#include "core/DiskStorage.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
-#include "engine/Application.h"
+#include "engine/DesktopUrlOpener.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessPlatform.h"
-#include "engine/PreferenceStore.h"
 #include "engine/SdlPlatform.h"
-#include "engine/UrlOpener.h"
 
 #ifndef VANTRY_ASSETS_DIR
 #define VANTRY_ASSETS_DIR "assets"
@@ -40,14 +38,22 @@ std::vector<std::string> SplitWords(const std::string& text) {
 void SetUpProcess(const Settings& settings) {
   core::Log::SetMainThread(std::this_thread::get_id());
   core::Log::SetFile(settings.dataDir / "vantry.log");
-  // Temporary files of a game that was killed while saving (one may be a copy of the keystore).
-  core::RemoveStaleTemporaries(settings.dataDir);
-  core::RemoveStaleTemporaries(settings.prefsFile.parent_path());
-  engine::Application::SetPersistentDataPath(settings.dataDir);
-  engine::PreferenceStore::Main().Open(settings.prefsFile);
+}
+
+// The desktop's URL opener and storage: the data folder, and the preferences file's folder when that is
+// elsewhere. Reads the preferences.
+void UseDesktopServices(engine::Platform& platform, const Settings& settings) {
   // Headless runs open nothing unless told which program to use.
-  engine::UrlOpener::Main().SetCommand(
-      SplitWords(settings.Get("open-url-command", settings.headless ? "" : "xdg-open")));
+  platform.UseUrlOpener(std::make_unique<engine::DesktopUrlOpener>(
+      SplitWords(settings.Get("open-url-command", settings.headless ? "" : "xdg-open")), !settings.headless));
+  auto data = std::make_unique<core::DiskStorage>(settings.dataDir);
+  std::unique_ptr<core::DiskStorage> preferenceFolder;
+  if (settings.prefsFile.parent_path() != settings.dataDir)
+    preferenceFolder = std::make_unique<core::DiskStorage>(settings.prefsFile.parent_path());
+  // Temporary files of a game that was killed while saving (one may be a copy of the keystore).
+  data->RemoveStaleTemporaries();
+  if (preferenceFolder) preferenceFolder->RemoveStaleTemporaries();
+  platform.UseStorage(std::move(data), std::move(preferenceFolder), settings.prefsFile.filename().string());
 }
 
 std::unique_ptr<engine::Platform> MakePlatform(const Settings& settings, std::string& error) {
@@ -116,6 +122,7 @@ int RunGame(int argc, const char* const* argv) {
     core::Log::Error("The game cannot start: " + error);
     return 1;
   }
+  UseDesktopServices(*platform, settings);
   engine::HeadlessPlatform* headless = dynamic_cast<engine::HeadlessPlatform*>(platform.get());
   int code = 0;
   {
@@ -134,7 +141,7 @@ int RunGame(int argc, const char* const* argv) {
       // "quit-after-frames" (a count; none: run until closed) ends a windowed run early, for benchmarks.
       code = engine.Run(std::strtol(settings.Get("quit-after-frames", "0").c_str(), nullptr, 10));
     }
-    if (auto saved = engine::PreferenceStore::Main().Save(); !saved)
+    if (auto saved = engine.GetPlatform().Preferences().Save(); !saved)
       core::Log::Warning("Preferences could not be saved: " + saved.Error());
   }
   SDL_Quit();

@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "core/Log.h"
 #include "engine/Animator.h"
+#include "engine/Application.h"
 #include "engine/AudioSource.h"
 #include "engine/BoxTrigger.h"
 #include "engine/CameraShake.h"
@@ -578,7 +579,7 @@ json State(const World& w, const Screens& s) {
               {"controllerEnabled", w.player->enabled},
               {"dead", w.death->PlayerIsDead()},
               {"pipes", w.generator->PipeList().size()},
-              {"best", PreferenceStore::Main().GetInt(GameSaver::HighestScoreKey, 0)},
+              {"best", Application::Preferences().GetInt(GameSaver::HighestScoreKey, 0)},
               {"selectedMint", nft ? json(nft->MetaplexData.mint) : json(nullptr)},
               {"screen", ActiveScreenName(s)},
               {"flaps", w.autopilot->Flaps()},

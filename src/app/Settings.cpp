@@ -1,15 +1,10 @@
 #include "app/Settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "core/AtomicFile.h"
+#include "core/DiskStorage.h"
 
 namespace vantry::app {
 
@@ -56,47 +51,6 @@ const std::map<std::string, std::string>& ValueFlags() {
       {"--password-file", "password-file"},
   };
   return flags;
-}
-
-// The keystore password kept in `path`: a regular file of this user that nobody else may read or write
-// (mode 0600 or stricter). One trailing line break is not part of the password.
-core::Result<std::string> ReadPasswordFile(const std::string& path) {
-  const std::string what = "--password-file " + path + ": ";
-  // Non-blocking, so a FIFO or device put there cannot hold up the start; checked on what was opened.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return core::Fail(what + std::strerror(errno));
-  struct stat st {};
-  std::string refusal;
-  if (::fstat(fd, &st) != 0)
-    refusal = std::strerror(errno);
-  else if (!S_ISREG(st.st_mode))
-    refusal = "not a regular file";
-  else if (st.st_uid != ::getuid())
-    refusal = "owned by another user";
-  else if ((st.st_mode & 077) != 0)
-    refusal = "other users may read or change it (chmod 600 it)";
-  else if (static_cast<std::size_t>(st.st_size) > Settings::MaxPasswordFileBytes)
-    refusal = "longer than " + std::to_string(Settings::MaxPasswordFileBytes) + " bytes";
-  std::string password;
-  if (refusal.empty()) {
-    char chunk[512];
-    for (;;) {
-      ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) refusal = std::strerror(errno);
-      if (n <= 0) break;
-      password.append(chunk, static_cast<std::size_t>(n));
-      if (password.size() > Settings::MaxPasswordFileBytes) {
-        refusal = "longer than " + std::to_string(Settings::MaxPasswordFileBytes) + " bytes";
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  if (!refusal.empty()) return core::Fail(what + refusal);
-  if (!password.empty() && password.back() == '\n') password.pop_back();
-  if (!password.empty() && password.back() == '\r') password.pop_back();
-  return password;
 }
 
 }  // namespace
@@ -167,7 +121,7 @@ core::Result<Settings> Settings::Load(int argc, const char* const* argv) {
       {"font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
       {"open-url-command", "xdg-open"},
   };
-  if (auto text = core::ReadWholeFile(s.dataDir / "settings.json")) {
+  if (auto text = core::DiskStorage(s.dataDir).Read("settings.json")) {
     auto json = nlohmann::json::parse(*text, nullptr, false);
     if (json.is_discarded() || !json.is_object())
       return core::Fail("settings file " + (s.dataDir / "settings.json").string() + " is not a JSON object");
@@ -176,9 +130,13 @@ core::Result<Settings> Settings::Load(int argc, const char* const* argv) {
   for (auto& [k, v] : cli) s.values[k] = v;
   // The keystore password: a file or the environment keep it out of the process list.
   if (auto file = cli.find("password-file"); file != cli.end()) {
-    auto password = ReadPasswordFile(file->second);
-    if (!password) return core::Fail(password.Error());
-    s.values["wallet-password"] = std::move(password).Value();
+    auto password = core::ReadPrivateFile(file->second, MaxPasswordFileBytes);
+    if (!password) return core::Fail("--password-file " + file->second + ": " + password.Error());
+    std::string text = std::move(password).Value();
+    // One trailing line break is not part of the password.
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    s.values["wallet-password"] = std::move(text);
   } else if (const char* v = std::getenv("VANTRY_WALLET_PASSWORD"); v && !cli.count("wallet-password")) {
     s.values["wallet-password"] = v;
   } else if (cli.count("wallet-password")) {

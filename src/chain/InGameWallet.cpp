@@ -4,9 +4,9 @@
 
 namespace vantry::chain {
 
-InGameWallet::InGameWallet(std::shared_ptr<RpcClient> rpc, Cluster cluster, std::filesystem::path keystoreFile,
-                           KeystoreCost cost)
-    : WalletBase(std::move(rpc), cluster), _file(std::move(keystoreFile)), _cost(cost) {}
+InGameWallet::InGameWallet(std::shared_ptr<RpcClient> rpc, Cluster cluster, core::Storage& storage,
+                           std::string keystoreFile, KeystoreCost cost)
+    : WalletBase(std::move(rpc), cluster), _storage(storage), _file(std::move(keystoreFile)), _cost(cost) {}
 
 core::Result<WalletAccount> InGameWallet::Unlock(const KeystoreContents& contents) {
   auto keypair = KeypairFromMnemonic(contents.mnemonic, contents.path);
@@ -17,8 +17,8 @@ core::Result<WalletAccount> InGameWallet::Unlock(const KeystoreContents& content
 }
 
 core::Task<core::Result<std::optional<WalletAccount>>> InGameWallet::Login(std::string password) {
-  if (!Keystore::Exists(_file)) co_return std::optional<WalletAccount>();
-  auto contents = Keystore::Load(_file, password);
+  if (!Keystore::Exists(_storage, _file)) co_return std::optional<WalletAccount>();
+  auto contents = Keystore::Load(_storage, _file, password);
   if (!contents) co_return core::Fail("The wallet could not be opened: " + contents.Error());
   auto account = Unlock(contents.Value());
   if (!account) co_return core::Fail(account.Error());
@@ -29,7 +29,7 @@ core::Task<core::Result<WalletAccount>> InGameWallet::CreateAccount(std::string 
   auto path = DerivationPath::Parse(DerivationPath::SolanaDefault);
   if (!path) co_return core::Fail(path.Error());
   KeystoreContents contents{Mnemonic::Generate(), path.Value()};
-  if (auto created = Keystore::Create(_file, contents, password, _cost); !created)
+  if (auto created = Keystore::Create(_storage, _file, contents, password, _cost); !created)
     co_return core::Fail("The wallet could not be created: " + created.Error());
   co_return Unlock(contents);
 }

@@ -3,18 +3,20 @@
 // in a keystore file in the data folder, encrypted under the player's password (empty by default); it
 // signs locally. The phrase and key never leave the process and are never logged.
 
-#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "chain/Keypair.h"
 #include "chain/Keystore.h"
 #include "chain/WalletBase.h"
+#include "core/Storage.h"
 
 namespace vantry::chain {
 
 class InGameWallet final : public WalletBase {
  public:
-  InGameWallet(std::shared_ptr<RpcClient> rpc, Cluster cluster, std::filesystem::path keystoreFile,
+  // The keystore is `keystoreFile` of `storage` (the data folder), which must outlive the wallet.
+  InGameWallet(std::shared_ptr<RpcClient> rpc, Cluster cluster, core::Storage& storage, std::string keystoreFile,
                KeystoreCost cost = {});
 
   std::string KindName() const override { return "InGameWallet"; }
@@ -25,11 +27,12 @@ class InGameWallet final : public WalletBase {
   core::Task<core::Result<WalletAccount>> CreateAccount(std::string password) override;
   core::Task<core::Result<Transaction>> SignTransaction(Transaction transaction) override;
 
-  const std::filesystem::path& KeystoreFile() const { return _file; }
+  const std::string& KeystoreFile() const { return _file; }
 
  private:
   core::Result<WalletAccount> Unlock(const KeystoreContents& contents);
-  std::filesystem::path _file;
+  core::Storage& _storage;
+  std::string _file;
   KeystoreCost _cost;
   std::optional<Keypair> _keypair;
 };

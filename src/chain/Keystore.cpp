@@ -6,14 +6,12 @@
 
 #include "chain/Base64.h"
 #include "chain/SecretBytes.h"
-#include "core/AtomicFile.h"
 
 namespace vantry::chain {
 
 namespace {
 
 using Json = nlohmann::json;
-namespace fs = std::filesystem;
 
 constexpr std::string_view Format = "vantry-keystore";
 constexpr std::uint64_t MaxOpsLimit = 10;
@@ -142,24 +140,24 @@ core::Result<KeystoreContents> Keystore::Open(std::string_view fileText, std::st
   return contents;
 }
 
-core::Status Keystore::Create(const fs::path& path, const KeystoreContents& contents, std::string_view password,
-                              KeystoreCost cost) {
-  if (Exists(path)) return core::Fail("a keystore already exists at " + path.string() + "; not replacing it");
+core::Status Keystore::Create(core::Storage& storage, const std::string& file, const KeystoreContents& contents,
+                              std::string_view password, KeystoreCost cost) {
+  if (Exists(storage, file))
+    return core::Fail("a keystore already exists at " + storage.Describe(file) + "; not replacing it");
   auto text = Seal(contents, password, cost);
   if (!text) return core::Fail(text.Error());
-  return core::WriteFileAtomically(path, *text, fs::perms::owner_read | fs::perms::owner_write);
+  if (auto written = storage.WriteAtomically(file, *text, core::Storage::Access::Private); !written) return written;
+  return storage.Flush();
 }
 
-core::Result<KeystoreContents> Keystore::Load(const fs::path& path, std::string_view password) {
-  if (!Exists(path)) return core::Fail("no keystore at " + path.string());
-  auto text = core::ReadWholeFile(path);
-  if (!text) return core::Fail("cannot read keystore " + path.string());
+core::Result<KeystoreContents> Keystore::Load(const core::Storage& storage, const std::string& file,
+                                              std::string_view password) {
+  if (!Exists(storage, file)) return core::Fail("no keystore at " + storage.Describe(file));
+  auto text = storage.Read(file);
+  if (!text) return core::Fail("cannot read keystore " + storage.Describe(file));
   return Open(*text, password);
 }
 
-bool Keystore::Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
+bool Keystore::Exists(const core::Storage& storage, const std::string& file) { return storage.Exists(file); }
 
 }  // namespace vantry::chain

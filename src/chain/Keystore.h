@@ -18,13 +18,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "chain/DerivationPath.h"
 #include "chain/Mnemonic.h"
 #include "core/Result.h"
+#include "core/Storage.h"
 
 namespace vantry::chain {
 
@@ -53,15 +53,16 @@ class Keystore {
   // The contents of a file text, or why not: malformed (with what is wrong), or does not decrypt.
   [[nodiscard]] static core::Result<KeystoreContents> Open(std::string_view fileText, std::string_view password);
 
-  // Writes a new keystore file. Fails, without touching anything, when a file already exists at `path`:
-  // an existing wallet is never replaced by a new one.
-  [[nodiscard]] static core::Status Create(const std::filesystem::path& path, const KeystoreContents& contents,
-                                           std::string_view password, KeystoreCost cost = {});
-  // Reads and opens the file at `path`; fails when there is none (see Exists), it cannot be read, it is
-  // malformed or it does not decrypt.
-  [[nodiscard]] static core::Result<KeystoreContents> Load(const std::filesystem::path& path,
+  // Writes a new keystore file (only this user may read it). Fails, without touching anything, when
+  // something already exists at `file`: an existing wallet is never replaced by a new one.
+  [[nodiscard]] static core::Status Create(core::Storage& storage, const std::string& file,
+                                           const KeystoreContents& contents, std::string_view password,
+                                           KeystoreCost cost = {});
+  // Reads and opens `file`; fails when there is none (see Exists), it cannot be read, it is malformed or
+  // it does not decrypt.
+  [[nodiscard]] static core::Result<KeystoreContents> Load(const core::Storage& storage, const std::string& file,
                                                            std::string_view password);
-  static bool Exists(const std::filesystem::path& path);
+  static bool Exists(const core::Storage& storage, const std::string& file);
 };
 
 }  // namespace vantry::chain

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "chain/Base58.h"
-#include "core/AtomicFile.h"
 #include "core/Log.h"
 
 namespace vantry::chain {
@@ -245,14 +244,14 @@ core::Status PhantomWallet::OpenInWalletBrowser(const std::string& url) {
 }
 
 void PhantomWallet::StoreState() const {
-  if (_settings.stateFile.empty() || !_account || !_session) return;
+  if (!_settings.storage || _settings.stateFile.empty() || !_account || !_session) return;
   const nlohmann::json state = {{"publicKey", _account->PublicKey.ToBase58()},
                                 {"session", _session->token},
                                 {"cluster", std::string(ClusterLinkName(GetCluster()))},
                                 {"appUrl", _settings.appUrl}};
-  using std::filesystem::perms;
   // The session is the wallet's grant to this game: readable by the user only.
-  auto written = core::WriteFileAtomically(_settings.stateFile, state.dump(), perms::owner_read | perms::owner_write);
+  auto written = _settings.storage->WriteAtomically(_settings.stateFile, state.dump(), core::Storage::Access::Private);
+  if (written) written = _settings.storage->Flush();
   if (!written) core::Log::Warning("The Phantom wallet's state could not be kept: " + written.Error());
 }
 

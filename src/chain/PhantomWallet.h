@@ -12,7 +12,6 @@
 // Main thread only; tasks resume on the main thread (from the inbox or the loop's timer). The session, the
 // decrypted answers and the X25519 secret are never logged; logs name only where a link points.
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "chain/X25519Keypair.h"
 #include "core/DeepLinkInbox.h"
 #include "core/MainLoop.h"
+#include "core/Storage.h"
 
 namespace vantry::chain {
 
@@ -32,9 +32,11 @@ struct PhantomWalletSettings {
   std::string appUrl = "https://vantry.game";
   // Scheme of the redirect links the wallet answers to (the game's registered URL scheme).
   std::string redirectScheme = "vantry://";
-  // Where the wallet's public key and session are kept (in the data folder; written atomically, mode
-  // 0600). Empty: kept in memory only.
-  std::filesystem::path stateFile;
+  // Where the wallet's public key and session are kept: `stateFile` of `storage` (the data folder; written
+  // atomically, readable by this user only), which must outlive the wallet. No storage or an empty name:
+  // kept in memory only.
+  core::Storage* storage = nullptr;
+  std::string stateFile;
   // Seconds of the main loop's (unscaled) clock to wait for the wallet's answer before the request fails.
   double replyTimeoutSeconds = 120;
   // Makes the encryption keypair of each connect. Tests fix it to replay known answers.

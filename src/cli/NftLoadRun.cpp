@@ -4,12 +4,11 @@
 #include <thread>
 
 #include "chain/WatchOnlyWallet.h"
+#include "core/DiskStorage.h"
 #include "core/HttpClient.h"
 #include "core/MainLoop.h"
-#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessPlatform.h"
-#include "engine/PreferenceStore.h"
 #include "nft/NftService.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
@@ -20,14 +19,13 @@ namespace vantry {
 
 core::Result<NftLoadStats> NftLoadRun::Run(const std::string& rpcUrl, const chain::PublicKey& owner,
                                            const std::filesystem::path& cacheDir, bool cold) {
-  std::error_code ec;
-  if (cold) std::filesystem::remove_all(cacheDir, ec);
-  std::filesystem::create_directories(cacheDir, ec);
-  if (ec) return core::Fail("cannot use " + cacheDir.string() + ": " + ec.message());
-  engine::Application::SetPersistentDataPath(cacheDir);
-  engine::PreferenceStore::Main().Open(cacheDir / "prefs.json");
-
-  engine::Engine engine(std::make_unique<engine::HeadlessPlatform>(64, 64, ""));
+  auto cache = std::make_unique<core::DiskStorage>(cacheDir);
+  if (cold)
+    for (auto& name : cache->List(""))
+      if (auto removed = cache->Remove(name); !removed) return core::Fail(removed.Error());
+  auto platform = std::make_unique<engine::HeadlessPlatform>(64, 64, "");
+  platform->UseStorage(std::move(cache), nullptr, "prefs.json");
+  engine::Engine engine(std::move(platform));
   engine::Scene& scene = engine.GetScene();
   ServiceFactory::Instance().SetScene(&scene);
   scene.BeginBatch();
@@ -57,7 +55,7 @@ core::Result<NftLoadStats> NftLoadRun::Run(const std::string& rpcUrl, const chai
   stats.rpcCalls = http.PostsSent() - posts;
   stats.httpGets = http.GetsSent() - gets;
   stats.nfts = nfts.MetaPlexNFts.empty() ? 0 : nfts.MetaPlexNFts.size() - 1;
-  (void)engine::PreferenceStore::Main().Save();
+  (void)engine.GetPlatform().Preferences().Save();
   ServiceFactory::Instance().Reset();
   if (!finished) return core::Fail("the NFTs could not be loaded (see the log)");
   return stats;

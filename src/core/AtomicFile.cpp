@@ -131,6 +131,42 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
   return buffer.str();
 }
 
+Result<std::string> ReadPrivateFile(const fs::path& path, std::size_t maxBytes) {
+  // Non-blocking, so a FIFO or device put there cannot hold up the caller; checked on what was opened.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return Fail(std::strerror(errno));
+  struct stat st {};
+  std::string refusal;
+  if (::fstat(fd, &st) != 0)
+    refusal = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    refusal = "not a regular file";
+  else if (st.st_uid != ::getuid())
+    refusal = "owned by another user";
+  else if ((st.st_mode & 077) != 0)
+    refusal = "other users may read or change it (chmod 600 it)";
+  else if (static_cast<std::size_t>(st.st_size) > maxBytes)
+    refusal = "longer than " + std::to_string(maxBytes) + " bytes";
+  std::string content;
+  if (refusal.empty()) {
+    char chunk[512];
+    for (;;) {
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) refusal = std::strerror(errno);
+      if (n <= 0) break;
+      content.append(chunk, static_cast<std::size_t>(n));
+      if (content.size() > maxBytes) {
+        refusal = "longer than " + std::to_string(maxBytes) + " bytes";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (!refusal.empty()) return Fail(refusal);
+  return content;
+}
+
 std::size_t RemoveStaleTemporaries(const fs::path& folder) {
   std::size_t removed = 0;
   std::error_code ec;

@@ -24,6 +24,10 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view c
 // The file's bytes, or none when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
+// The bytes of a secret kept in a file (a password): only a regular file of this user that nobody else
+// may read or change (mode 0600 or stricter), of at most `maxBytes`; otherwise the reason it is refused.
+Result<std::string> ReadPrivateFile(const std::filesystem::path& path, std::size_t maxBytes);
+
 // Removes the temporary files a killed writer left in `folder` and the subfolders this user owns: only
 // regular files of this user named exactly as above, and only when the process that wrote them is gone.
 // Returns how many were removed.

@@ -1,17 +1,37 @@
 #include "engine/Application.h"
 
+#include "core/MemoryStorage.h"
 #include "engine/AudioBackend.h"
 #include "engine/Platform.h"
-#include "engine/UrlOpener.h"
 
 namespace vantry::engine {
 
-void Application::OpenURL(const std::string& url) { UrlOpener::Main().Open(url); }
+namespace {
+// What code running without a platform gets: a platform's defaults, kept in memory.
+class NoPlatform {
+ public:
+  static NoPlatform& Get() {
+    static NoPlatform none;
+    return none;
+  }
+  RecordingAudio audio;
+  RecordingUrlOpener urls;
+  core::MemoryStorage files;
+  PreferenceStore preferences;
+};
+}  // namespace
 
-AudioBackend& Application::Audio() {
-  static RecordingAudio none;
-  return _platform ? _platform->Audio() : none;
+core::Storage& Application::DataFiles() { return _platform ? _platform->Data() : NoPlatform::Get().files; }
+
+PreferenceStore& Application::Preferences() {
+  return _platform ? _platform->Preferences() : NoPlatform::Get().preferences;
 }
+
+void Application::OpenURL(const std::string& url) { Urls().Open(url); }
+
+UrlOpener& Application::Urls() { return _platform ? _platform->Urls() : NoPlatform::Get().urls; }
+
+AudioBackend& Application::Audio() { return _platform ? _platform->Audio() : NoPlatform::Get().audio; }
 
 std::map<int, Application::FocusListener>& Application::Listeners() {
   static std::map<int, FocusListener> listeners;

@@ -1,22 +1,30 @@
 #pragma once
-// Application: process-wide facilities for game code — the persistent data folder, opening a URL,
-// audio, quitting. Set up by the engine at start. Main thread only.
+// Application: process-wide facilities for game code — the data folder's files, the preference store,
+// opening a URL, audio, quitting — served by the platform the engine runs on. Without a platform (scene
+// tests), files and preferences are kept in memory only and URLs are recorded. Main thread only.
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+
+namespace vantry::core {
+class Storage;
+}
 
 namespace vantry::engine {
 
 class AudioBackend;
 class Platform;
+class PreferenceStore;
+class UrlOpener;
 
 class Application {
  public:
-  static const std::filesystem::path& PersistentDataPath() { return _dataPath; }
-  static void SetPersistentDataPath(std::filesystem::path path) { _dataPath = std::move(path); }
+  // The persistent data folder (NFT cache, keystore, wallet session), on paths relative to it.
+  static core::Storage& DataFiles();
+  static PreferenceStore& Preferences();
   static void OpenURL(const std::string& url);
+  static UrlOpener& Urls();
   static AudioBackend& Audio();
   static bool IsHeadless();
   // Ends the frame loop after the current frame; preferences are saved on the way out.
@@ -36,7 +44,6 @@ class Application {
   static void RemoveFocusListener(int id) { Listeners().erase(id); }
 
  private:
-  static inline std::filesystem::path _dataPath;
   static inline Platform* _platform = nullptr;
   static inline bool _quitRequested = false;
   static inline bool _windowFocused = true;

@@ -2,27 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/AtomicFile.h"
 #include "core/Log.h"
 
 namespace vantry::engine {
 
-PreferenceStore& PreferenceStore::Main() {
-  static PreferenceStore store;
-  return store;
-}
-
-void PreferenceStore::Open(const std::filesystem::path& file) {
-  _file = file;
+void PreferenceStore::Open(core::Storage& storage, std::string file) {
+  _storage = &storage;
+  _file = std::move(file);
   _values.clear();
   _dirty = false;
-  auto text = core::ReadWholeFile(file);
+  auto text = storage.Read(_file);
   if (!text) return;
   auto json = nlohmann::json::parse(*text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
-    std::error_code ec;
-    std::filesystem::rename(file, std::filesystem::path(file.string() + ".corrupt"), ec);
-    core::Log::Warning("Preferences file was unreadable and has been set aside: " + file.string());
+    (void)storage.Rename(_file, _file + ".corrupt");
+    core::Log::Warning("Preferences file was unreadable and has been set aside: " + storage.Describe(_file));
     return;
   }
   for (auto& [key, value] : json.items()) {
@@ -66,10 +60,11 @@ void PreferenceStore::SetString(const std::string& key, std::string value) {
 
 core::Status PreferenceStore::Save() {
   if (!_dirty) return core::Success();
-  if (_file.empty()) return core::Fail("preferences have no file");
+  if (!_storage) return core::Fail("preferences have no file");
   nlohmann::json json = nlohmann::json::object();
   for (auto& [key, value] : _values) std::visit([&](auto& v) { json[key] = v; }, value);
-  auto status = core::WriteFileAtomically(_file, json.dump());
+  auto status = _storage->WriteAtomically(_file, json.dump());
+  if (status) status = _storage->Flush();
   if (status) _dirty = false;
   return status;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// UrlOpener: opens web pages and wallet deep links by running a command with the URL as its one argument
-// (xdg-open on the desktop; a setting, so tests can point it at a stand-in). The URL is never handed to a
-// shell, so its content cannot change what runs. Every URL opened is also recorded.
+// UrlOpener: opens web pages and wallet deep links for the platform that owns it (the desktop's runs a
+// program or asks SDL; a browser's calls window.open). Every URL it is asked to open is recorded first,
+// whatever the back end does with it, so automation and tests can see what the game opened.
+// Main thread only.
 
 #include <string>
 #include <vector>
@@ -10,16 +11,25 @@ namespace vantry::engine {
 
 class UrlOpener {
  public:
-  static UrlOpener& Main();
-  // Program and leading arguments; empty: record only (headless default).
-  void SetCommand(std::vector<std::string> command) { _command = std::move(command); }
-  const std::vector<std::string>& Command() const { return _command; }
-  void Open(const std::string& url);
+  virtual ~UrlOpener() = default;
+  void Open(const std::string& url) {
+    _opened.push_back(url);
+    Launch(url);
+  }
   const std::vector<std::string>& Opened() const { return _opened; }
 
+ protected:
+  // Hands `url` to whatever shows it. Failures are logged, never thrown.
+  virtual void Launch(const std::string& url) = 0;
+
  private:
-  std::vector<std::string> _command;
   std::vector<std::string> _opened;
+};
+
+// Records only: headless runs told no program, and code running without a platform.
+class RecordingUrlOpener final : public UrlOpener {
+ protected:
+  void Launch(const std::string&) override {}
 };
 
 }  // namespace vantry::engine

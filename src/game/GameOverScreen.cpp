@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Tweens.h"
@@ -66,7 +67,7 @@ void GameOverScreen::UpdateHud() {
   if (medalHud) medalHud->HandleScore(score);
   SetText(scoreText, std::to_string(score));
   SetText(highScoreText, std::to_string(best));
-  auto& prefs = engine::PreferenceStore::Main();
+  auto& prefs = engine::Application::Preferences();
   prefs.SetInt(XpWidget::XpPreferenceKey, SaturatingAdd(prefs.GetInt(XpWidget::XpPreferenceKey, 0), score));
   if (newHud) newHud->SetActive(better);
 }

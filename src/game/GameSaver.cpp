@@ -3,11 +3,12 @@
 #include <limits>
 
 #include "core/Log.h"
+#include "engine/Application.h"
 #include "engine/PreferenceStore.h"
 
 namespace vantry {
 
-using engine::PreferenceStore;
+using engine::Application;
 
 const SaveGameData& GameSaver::CurrentSave() {
   if (!_currentSave) LoadGame();
@@ -15,7 +16,7 @@ const SaveGameData& GameSaver::CurrentSave() {
 }
 
 void GameSaver::LoadGame() {
-  std::int64_t stored = PreferenceStore::Main().GetInt(HighestScoreKey, 0);
+  std::int64_t stored = Application::Preferences().GetInt(HighestScoreKey, 0);
   // A hand-edited store may hold any integer; the score is 32-bit.
   if (stored > std::numeric_limits<std::int32_t>::max()) stored = std::numeric_limits<std::int32_t>::max();
   if (stored < std::numeric_limits<std::int32_t>::min()) stored = std::numeric_limits<std::int32_t>::min();
@@ -27,8 +28,8 @@ void GameSaver::SaveGame(const std::optional<SaveGameData>& saveData) {
     _currentSave = saveData;
   else
     LoadGame();
-  PreferenceStore::Main().SetInt(HighestScoreKey, _currentSave->HighestScore);
-  if (auto saved = PreferenceStore::Main().Save(); !saved)
+  Application::Preferences().SetInt(HighestScoreKey, _currentSave->HighestScore);
+  if (auto saved = Application::Preferences().Save(); !saved)
     core::Log::Warning("The best score could not be saved: " + saved.Error());
 }
 

@@ -6,6 +6,7 @@
 #include "chain/ProgramIds.h"
 #include "chain/WalletBase.h"
 #include "core/Log.h"
+#include "engine/Application.h"
 #include "engine/PreferenceStore.h"
 #include "nft/MetaPlexInteractionService.h"
 #include "services/BlimpSystem.h"
@@ -55,7 +56,7 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
   }
   MetaPlexNFts.clear();
   // A load without cache starts the ignore list over once, not at every lookup.
-  if (!tryUseLocalContent) engine::PreferenceStore::Main().DeleteKey("IgnoredTokenList");
+  if (!tryUseLocalContent) engine::Application::Preferences().DeleteKey("IgnoredTokenList");
   auto dummy = CreateDummyLocalNft(*wallet);
   MetaPlexNFts.push_back(dummy);
   router->RaiseMessage(NftArrivedMessage(dummy));
@@ -129,7 +130,7 @@ std::shared_ptr<VantryNft> NftService::CreateDummyLocalNft(const chain::WalletBa
 void NftService::SelectNft(const std::shared_ptr<VantryNft>& nft) {
   if (!nft) return;
   SelectedNft = nft;
-  engine::PreferenceStore::Main().SetString(SelectedNftKey, nft->TokenAccount ? nft->TokenAccount->PublicKey : "");
+  engine::Application::Preferences().SetString(SelectedNftKey, nft->TokenAccount ? nft->TokenAccount->PublicKey : "");
   ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(NftSelectedMessage(SelectedNft));
 }
 
@@ -138,7 +139,7 @@ bool NftService::IsNftSelected(const VantryNft& nft) const {
 }
 
 std::string NftService::GetSelectedNftPubKey() const {
-  return engine::PreferenceStore::Main().GetString(SelectedNftKey, "");
+  return engine::Application::Preferences().GetString(SelectedNftKey, "");
 }
 
 bool NftService::OwnsNftOfMintAuthority(const std::string& authority) const {

@@ -87,10 +87,8 @@ core::Task<core::Result<std::optional<T>>> VantryFileLoader::LoadFile(std::strin
 }
 
 template <class T>
-std::optional<T> VantryFileLoader::LoadFileFromLocalPath(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  auto bytes = core::ReadWholeFile(path);
+std::optional<T> VantryFileLoader::LoadFileFromLocalPath(const core::Storage& storage, const std::string& path) {
+  auto bytes = storage.Read(path);
   if (!bytes) return std::nullopt;
   if constexpr (std::is_same_v<T, Image>) {
     auto decoded =
@@ -103,14 +101,14 @@ std::optional<T> VantryFileLoader::LoadFileFromLocalPath(const std::filesystem::
 }
 
 template <class T>
-core::Status VantryFileLoader::SaveToPersistenDataPath(const std::filesystem::path& path, const T& data) {
+core::Status VantryFileLoader::SaveToPersistenDataPath(core::Storage& storage, const std::string& path, const T& data) {
   if constexpr (std::is_same_v<T, Image>) {
     if (!data) return core::Fail("no image to save");
     auto png = engine::ImageCodec::EncodePng(*data);
     if (!png) return core::Fail(png.Error());
-    return core::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    return storage.WriteAtomically(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
   } else {
-    return core::WriteFileAtomically(path, NftJsonCodec::ToCacheText(data));
+    return storage.WriteAtomically(path, NftJsonCodec::ToCacheText(data));
   }
 }
 
@@ -118,10 +116,12 @@ core::Status VantryFileLoader::SaveToPersistenDataPath(const std::filesystem::pa
 template core::Task<core::Result<std::optional<Image>>> VantryFileLoader::LoadFile<Image>(std::string, std::string);
 template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::LoadFile<NftJson>(std::string, std::string);
 template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::LoadJson<NftJson>(std::string);
-template std::optional<Image> VantryFileLoader::LoadFileFromLocalPath<Image>(const std::filesystem::path&);
-template std::optional<VantryNft> VantryFileLoader::LoadFileFromLocalPath<VantryNft>(const std::filesystem::path&);
-template core::Status VantryFileLoader::SaveToPersistenDataPath<Image>(const std::filesystem::path&, const Image&);
-template core::Status VantryFileLoader::SaveToPersistenDataPath<VantryNft>(const std::filesystem::path&,
+template std::optional<Image> VantryFileLoader::LoadFileFromLocalPath<Image>(const core::Storage&, const std::string&);
+template std::optional<VantryNft> VantryFileLoader::LoadFileFromLocalPath<VantryNft>(const core::Storage&,
+                                                                                     const std::string&);
+template core::Status VantryFileLoader::SaveToPersistenDataPath<Image>(core::Storage&, const std::string&,
+                                                                       const Image&);
+template core::Status VantryFileLoader::SaveToPersistenDataPath<VantryNft>(core::Storage&, const std::string&,
                                                                            const VantryNft&);
 
 }  // namespace vantry

@@ -17,6 +17,7 @@
 
 #include "core/Bytes.h"
 #include "core/Result.h"
+#include "core/Storage.h"
 #include "core/Task.h"
 
 namespace vantry {
@@ -47,10 +48,10 @@ class VantryFileLoader {
   static core::Task<core::Result<std::optional<T>>> LoadJson(std::string path);
   // The local file as a T; none when it is missing or does not decode.
   template <class T>
-  static std::optional<T> LoadFileFromLocalPath(const std::filesystem::path& path);
-  // Writes `data` to the full path `path` (PNG for images), replacing a file that is there.
+  static std::optional<T> LoadFileFromLocalPath(const core::Storage& storage, const std::string& path);
+  // Writes `data` to `path` of `storage` (PNG for images), replacing a file that is there.
   template <class T>
-  static core::Status SaveToPersistenDataPath(const std::filesystem::path& path, const T& data);
+  static core::Status SaveToPersistenDataPath(core::Storage& storage, const std::string& path, const T& data);
 };
 
 }  // namespace vantry

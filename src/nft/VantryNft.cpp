@@ -26,9 +26,9 @@ constexpr const char* IgnoreKey = "IgnoredTokenList";
 
 // Cache files are named after the mint, which comes from the node: only a real key (base58 letters and
 // digits, 32 bytes) may become a file name, so it can never reach outside the data folder.
-std::optional<std::filesystem::path> CacheFile(const std::string& mint, const char* extension) {
+std::optional<std::string> CacheFile(const std::string& mint, const char* extension) {
   if (!chain::PublicKey::FromBase58(mint)) return std::nullopt;
-  return engine::Application::PersistentDataPath() / (mint + extension);
+  return mint + extension;
 }
 
 NftMetadata FromChain(const chain::TokenMetadata& parsed) {
@@ -63,14 +63,17 @@ core::Task<core::Result<VantryNft>> LoadFromAccount(const std::string& mint, con
       int size = ImageSize();
       Image small = VantryNft::Resize(**image.Value(), size, size);
       auto png = CacheFile(mint, ".png");
-      if (auto saved = VantryFileLoader::SaveToPersistenDataPath<Image>(*png, small); !saved)
+      if (auto saved = VantryFileLoader::SaveToPersistenDataPath<Image>(engine::Application::DataFiles(), *png, small);
+          !saved)
         co_return core::Fail(saved.Error());
       metadata.nftImage = NftImage{"", "", metadata.data.json->image, small};
     }
   }
   VantryNft nft(std::move(metadata));
   nft.AccountInfo = account;
-  if (auto saved = VantryFileLoader::SaveToPersistenDataPath<VantryNft>(*CacheFile(mint, ".json"), nft); !saved)
+  if (auto saved = VantryFileLoader::SaveToPersistenDataPath<VantryNft>(engine::Application::DataFiles(),
+                                                                        *CacheFile(mint, ".json"), nft);
+      !saved)
     co_return core::Fail(saved.Error());
   co_return nft;
 }
@@ -87,7 +90,7 @@ core::Task<core::Result<std::optional<VantryNft>>> VantryNft::TryGetNftData(std:
                                                                             chain::RpcClient& connection,
                                                                             bool tryUseLocalContent,
                                                                             bool clearIgnoreList) {
-  auto& prefs = engine::PreferenceStore::Main();
+  auto& prefs = engine::Application::Preferences();
   if (clearIgnoreList) prefs.DeleteKey(IgnoreKey);
   if (IsTokenMintIgnored(mint)) co_return std::optional<VantryNft>();
   auto key = chain::PublicKey::FromBase58(mint);
@@ -121,16 +124,16 @@ std::optional<VantryNft> VantryNft::TryLoadNftFromLocal(const std::string& mint)
   auto json = CacheFile(mint, ".json");
   auto png = CacheFile(mint, ".png");
   if (!json || !png) return std::nullopt;
-  auto nft = VantryFileLoader::LoadFileFromLocalPath<VantryNft>(*json);
+  auto nft = VantryFileLoader::LoadFileFromLocalPath<VantryNft>(engine::Application::DataFiles(), *json);
   if (!nft) return std::nullopt;
-  auto image = VantryFileLoader::LoadFileFromLocalPath<Image>(*png);
+  auto image = VantryFileLoader::LoadFileFromLocalPath<Image>(engine::Application::DataFiles(), *png);
   if (!image) return std::nullopt;
   nft->MetaplexData.nftImage = NftImage{"", "", "", *image};
   return nft;
 }
 
 IgnoreTokenList VantryNft::GetIgnoreTokenList() {
-  auto& prefs = engine::PreferenceStore::Main();
+  auto& prefs = engine::Application::Preferences();
   if (!prefs.HasKey(IgnoreKey)) prefs.SetString(IgnoreKey, R"({"TokenList":[]})");
   IgnoreTokenList list;
   auto json = nlohmann::json::parse(prefs.GetString(IgnoreKey), nullptr, false);
@@ -151,7 +154,7 @@ void VantryNft::AddToIgnoredTokenListAndSave(const std::string& mint) {
   auto list = GetIgnoreTokenList();
   list.TokenList.push_back(mint);
   nlohmann::json json{{"TokenList", list.TokenList}};
-  auto& prefs = engine::PreferenceStore::Main();
+  auto& prefs = engine::Application::Preferences();
   prefs.SetString(IgnoreKey, json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   if (auto saved = prefs.Save(); !saved) Log::Warning("Preferences could not be saved: " + saved.Error());
 }

@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "chain/Base64.h"
 #include "chain/Keystore.h"
 #include "core/AtomicFile.h"
+#include "core/DiskStorage.h"
 
 namespace vantry::chain {
 namespace {
@@ -18,7 +20,8 @@ class KeystoreTest : public ::testing::Test {
     _folder = fs::temp_directory_path() / ("vantry-keystore-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(_folder);
-    path = _folder / "wallet" / "keystore.json";
+    files.emplace(_folder);
+    path = _folder / file;
   }
   void TearDown() override { fs::remove_all(_folder); }
 
@@ -26,7 +29,9 @@ class KeystoreTest : public ::testing::Test {
     return KeystoreContents{Mnemonic::Generate(), *DerivationPath::Parse(DerivationPath::SolanaDefault)};
   }
 
-  fs::path path;
+  const std::string file = "wallet/keystore.json";
+  std::optional<core::DiskStorage> files;
+  fs::path path;  // where the keystore lands on disk
 
  private:
   fs::path _folder;
@@ -34,12 +39,12 @@ class KeystoreTest : public ::testing::Test {
 
 TEST_F(KeystoreTest, RoundTripsWithOwnerOnlyPermissions) {
   const KeystoreContents contents = Contents();
-  ASSERT_TRUE(Keystore::Create(path, contents, "correct horse", KeystoreCost::Minimal()).Ok());
+  ASSERT_TRUE(Keystore::Create(*files, file, contents, "correct horse", KeystoreCost::Minimal()).Ok());
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   const std::string text = *core::ReadWholeFile(path);
   EXPECT_EQ(text.find(contents.mnemonic.Phrase().substr(0, 12)), std::string::npos) << "phrase stored in the clear";
 
-  auto loaded = Keystore::Load(path, "correct horse");
+  auto loaded = Keystore::Load(*files, file, "correct horse");
   ASSERT_TRUE(loaded.Ok()) << loaded.Error();
   EXPECT_EQ(loaded->mnemonic.Phrase(), contents.mnemonic.Phrase());
   EXPECT_EQ(loaded->path, contents.path);
@@ -56,10 +61,10 @@ TEST_F(KeystoreTest, DefaultCostAndEmptyPasswordWork) {
 }
 
 TEST_F(KeystoreTest, WrongPasswordAndDamageAreClearErrorsAndLeaveTheFile) {
-  ASSERT_TRUE(Keystore::Create(path, Contents(), "right", KeystoreCost::Minimal()).Ok());
+  ASSERT_TRUE(Keystore::Create(*files, file, Contents(), "right", KeystoreCost::Minimal()).Ok());
   const std::string original = *core::ReadWholeFile(path);
 
-  auto wrong = Keystore::Load(path, "wrong");
+  auto wrong = Keystore::Load(*files, file, "wrong");
   ASSERT_FALSE(wrong.Ok());
   EXPECT_NE(wrong.Error().find("wrong password"), std::string::npos) << wrong.Error();
 
@@ -68,10 +73,10 @@ TEST_F(KeystoreTest, WrongPasswordAndDamageAreClearErrorsAndLeaveTheFile) {
   std::string damaged = original;
   damaged[box + 4] = damaged[box + 4] == 'A' ? 'B' : 'A';
   ASSERT_TRUE(core::WriteFileAtomically(path, damaged, fs::perms::owner_read | fs::perms::owner_write).Ok());
-  EXPECT_FALSE(Keystore::Load(path, "right").Ok());
+  EXPECT_FALSE(Keystore::Load(*files, file, "right").Ok());
   EXPECT_EQ(*core::ReadWholeFile(path), damaged);
 
-  EXPECT_FALSE(Keystore::Create(path, Contents(), "right", KeystoreCost::Minimal()).Ok())
+  EXPECT_FALSE(Keystore::Create(*files, file, Contents(), "right", KeystoreCost::Minimal()).Ok())
       << "an existing keystore must never be replaced";
   EXPECT_EQ(*core::ReadWholeFile(path), damaged);
 }
@@ -102,8 +107,8 @@ TEST_F(KeystoreTest, RefusesMalformedFilesWithAReason) {
     ASSERT_FALSE(opened.Ok()) << text;
     EXPECT_NE(opened.Error().find("malformed"), std::string::npos) << opened.Error();
   }
-  EXPECT_FALSE(Keystore::Load(path, "pw").Ok()) << "no file";
-  EXPECT_FALSE(Keystore::Exists(path));
+  EXPECT_FALSE(Keystore::Load(*files, file, "pw").Ok()) << "no file";
+  EXPECT_FALSE(Keystore::Exists(*files, file));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "../support/DevNodeProcess.h"
@@ -18,6 +19,7 @@
 #include "chain/SystemProgram.h"
 #include "core/AtomicFile.h"
 #include "core/DeepLinkChannel.h"
+#include "core/DiskStorage.h"
 
 extern char** environ;
 
@@ -111,8 +113,10 @@ class PhantomWalletProtocolTest : public ::testing::Test {
   void SetUp() override {
     folder = fs::temp_directory_path() / ("vantry-phantom-" + std::to_string(::getpid()));
     fs::remove_all(folder);
+    files.emplace(folder);
     PhantomWalletSettings settings;
-    settings.stateFile = folder / "phantom-wallet.json";
+    settings.storage = &*files;
+    settings.stateFile = "phantom-wallet.json";
     settings.newSessionKey = [] { return Filled(0x01); };
     wallet = std::make_unique<PhantomWallet>(OfflineRpc(), Cluster::Development, settings,
                                              [this](const std::string& url) { opened.push_back(url); });
@@ -152,6 +156,7 @@ class PhantomWalletProtocolTest : public ::testing::Test {
 
   X25519Keypair walletKey = Filled(0x02);
   fs::path folder;
+  std::optional<core::DiskStorage> files;
   std::vector<std::string> opened;
   std::unique_ptr<PhantomWallet> wallet;
 };
@@ -390,8 +395,10 @@ class PhantomWalletStandInTest : public ::testing::TestWithParam<Delivery> {
     socket = folder / "run" / "deeplink.sock";
     keypairFile = folder / "wallet.json";
     ASSERT_TRUE(channel.Listen(socket));
+    files.emplace(folder);
     PhantomWalletSettings settings;
-    settings.stateFile = folder / "phantom-wallet.json";
+    settings.storage = &*files;
+    settings.stateFile = "phantom-wallet.json";
     wallet = std::make_unique<PhantomWallet>(rpc, Cluster::Development, settings,
                                              [this](const std::string& url) { OpenWithStandIn(url); });
   }
@@ -491,6 +498,7 @@ class PhantomWalletStandInTest : public ::testing::TestWithParam<Delivery> {
   static inline std::unique_ptr<testing::DevNodeProcess> node;
   std::shared_ptr<RpcClient> rpc = std::make_shared<RpcClient>(node->Rpc());
   fs::path folder, socket, keypairFile, browseLog;
+  std::optional<core::DiskStorage> files;
   core::DeepLinkChannel channel;
   std::unique_ptr<PhantomWallet> wallet;
   std::vector<pid_t> standIns;

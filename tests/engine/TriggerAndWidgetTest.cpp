@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/AtomicFile.h"
+#include "core/DiskStorage.h"
 #include "engine/BoxTrigger.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Scene.h"
@@ -141,21 +143,23 @@ class PreferenceStoreTest : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() / ("vantry-prefs-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     file = dir / "prefs.json";
+    files.emplace(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::filesystem::path dir, file;
+  std::optional<core::DiskStorage> files;
 };
 
 TEST_F(PreferenceStoreTest, SavedValuesComeBackAndKindsStayApart) {
   PreferenceStore store;
-  store.Open(file);
+  store.Open(*files, "prefs.json");
   store.SetInt("HighestScore", 42);
   store.SetString("SelectedNft", "Abc");
   store.SetString("Gone", "x");
   store.DeleteKey("Gone");
   ASSERT_TRUE(store.Save());
   PreferenceStore again;
-  again.Open(file);
+  again.Open(*files, "prefs.json");
   EXPECT_EQ(again.GetInt("HighestScore"), 42);
   EXPECT_EQ(again.GetString("SelectedNft"), "Abc");
   EXPECT_FALSE(again.HasKey("Gone"));
@@ -166,7 +170,7 @@ TEST_F(PreferenceStoreTest, SavedValuesComeBackAndKindsStayApart) {
 TEST_F(PreferenceStoreTest, UnreadableFileIsSetAsideNotLost) {
   ASSERT_TRUE(core::WriteFileAtomically(file, "{not json"));
   PreferenceStore store;
-  store.Open(file);
+  store.Open(*files, "prefs.json");
   EXPECT_TRUE(store.Entries().empty());
   EXPECT_TRUE(std::filesystem::exists(file.string() + ".corrupt"));
   store.SetInt("HighestScore", 1);

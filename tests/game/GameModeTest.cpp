@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "GameTestScene.h"
+#include "core/DiskStorage.h"
+#include "engine/Application.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
@@ -44,9 +46,10 @@ class GameModeTest : public testing::GameTestScene {
   void SetUp() override {
     GameTestScene::SetUp();
     GameLinks::Main() = GameLinks{};
-    prefs = std::filesystem::temp_directory_path() / ("vantry-gamemode-" + std::to_string(::getpid()) + ".json");
+    static core::DiskStorage temp(std::filesystem::temp_directory_path());
+    prefs = temp.Root() / ("vantry-gamemode-" + std::to_string(::getpid()) + ".json");
     std::filesystem::remove(prefs);
-    engine::PreferenceStore::Main().Open(prefs);
+    engine::Application::Preferences().Open(temp, prefs.filename().string());
     router->AddHandler(
         Handler<ScoreChangedMessage>::From([this](const ScoreChangedMessage& m) { scores.push_back(m.NewScore); }));
   }
@@ -188,7 +191,7 @@ TEST_F(GameModeTest, EachGapAddsOneOrTwoWithASpecialCollectionNft) {
 }
 
 TEST_F(GameModeTest, TheLocalBestIsWrittenAndFlushedOnlyWhenStrictlyBeaten) {
-  engine::PreferenceStore::Main().SetInt(GameSaver::HighestScoreKey, 2);
+  engine::Application::Preferences().SetInt(GameSaver::HighestScoreKey, 2);
   Build();
   RunToRunning();
   mode->IncrementScore();
@@ -201,7 +204,7 @@ TEST_F(GameModeTest, TheLocalBestIsWrittenAndFlushedOnlyWhenStrictlyBeaten) {
   RunToRunning();
   for (int i = 0; i < 3; ++i) mode->IncrementScore();
   death->Die();
-  EXPECT_EQ(engine::PreferenceStore::Main().GetInt(GameSaver::HighestScoreKey), 3);
+  EXPECT_EQ(engine::Application::Preferences().GetInt(GameSaver::HighestScoreKey), 3);
   std::string file = PrefsFile();
   file.erase(std::remove(file.begin(), file.end(), ' '), file.end());
   EXPECT_NE(file.find("\"HighestScore\":3"), std::string::npos) << "flushed at once: " << file;

@@ -18,6 +18,7 @@
 #include "chain/InGameWallet.h"
 #include "chain/Keystore.h"
 #include "chain/Transaction.h"
+#include "core/DiskStorage.h"
 #include "core/Log.h"
 #include "gemfarm/GemFarmPDAHelper.h"
 #include "gemfarm/StakingService.h"
@@ -40,6 +41,7 @@ class StakingServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = vantry::testing::FreshTestFolder("vantry-staking");
+    files.emplace(dir);
     proxy.On("/", [this](const testing::TestRequest& request) {
       {
         std::lock_guard lock(mutex);
@@ -61,7 +63,7 @@ class StakingServiceTest : public ::testing::Test {
     runner.scene.CreateObject("TransactionService", &services).AddComponent<TransactionService>();
     staking = &runner.scene.CreateObject("StakingService", &services).AddComponent<StakingService>();
     holder->InGameWallet = std::make_shared<chain::InGameWallet>(std::make_shared<chain::RpcClient>(proxy.Url("/")),
-                                                                 chain::Cluster::Development, dir / "wallet.json",
+                                                                 chain::Cluster::Development, *files, "wallet.json",
                                                                  chain::KeystoreCost::Minimal());
     runner.Start();
   }
@@ -115,6 +117,7 @@ class StakingServiceTest : public ::testing::Test {
   std::vector<std::string> bodies;
   std::atomic<bool> cutOff{false};
   std::filesystem::path dir;
+  std::optional<core::DiskStorage> files;
   std::vector<std::pair<std::string, core::LogLevel>> lines;
   core::Log::ReceiverId logReceiver = 0;
   SceneRunner runner;

@@ -18,6 +18,7 @@
 #include "chain/PhantomWallet.h"
 #include "core/DeepLinkChannel.h"
 #include "core/DeepLinkInbox.h"
+#include "core/DiskStorage.h"
 #include "highscore/HighscoreService.h"
 #include "services/Messages.h"
 #include "wallet/TransactionService.h"
@@ -72,12 +73,14 @@ TEST(HighscoreDeepLinkTest, TheWalletAppSignsTheWriteAndTheScoreLands) {
   ASSERT_TRUE(channel.Listen(folder / "deeplink.sock"));
   std::vector<pid_t> standIns;
 
+  core::DiskStorage files(folder);
   SceneRunner runner;
   auto& holder = runner.scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
   runner.scene.CreateObject("TransactionService").AddComponent<TransactionService>();
   auto& highscores = runner.scene.CreateObject("HighscoreService").AddComponent<HighscoreService>();
   chain::PhantomWalletSettings settings;
-  settings.stateFile = folder / "phantom-wallet.json";
+  settings.storage = &files;
+  settings.stateFile = "phantom-wallet.json";
   holder.DeeplinkWallet = std::make_shared<chain::PhantomWallet>(
       std::make_shared<chain::RpcClient>(node.Rpc()), chain::Cluster::Development, settings,
       [&](const std::string& url) {

@@ -12,6 +12,7 @@
 #include "chain/InGameWallet.h"
 #include "chain/Keypair.h"
 #include "core/Log.h"
+#include "core/MemoryStorage.h"
 #include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
 #include "services/Messages.h"
@@ -54,8 +55,8 @@ class HighscoreReadingTest : public ::testing::Test {
     auto& holder = runner.scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
     nfts = &runner.scene.CreateObject("NftService").AddComponent<NftService>();
     service = &runner.scene.CreateObject("HighscoreService").AddComponent<HighscoreService>();
-    holder.InGameWallet = std::make_shared<chain::InGameWallet>(
-        std::make_shared<chain::RpcClient>(node.Url("/")), chain::Cluster::Development, "/nonexistent/wallet.json");
+    holder.InGameWallet = std::make_shared<chain::InGameWallet>(std::make_shared<chain::RpcClient>(node.Url("/")),
+                                                                chain::Cluster::Development, noKeystore, "wallet.json");
     holder.BaseWallet = holder.InGameWallet.get();
     runner.Start();
     runner.router->AddHandler(Handler<NewHighscoreLoadedMessage>::From(
@@ -85,6 +86,7 @@ class HighscoreReadingTest : public ::testing::Test {
   }
 
   LoopbackHttpServer node;
+  core::MemoryStorage noKeystore;
   SceneRunner runner;
   NftService* nfts = nullptr;
   HighscoreService* service = nullptr;

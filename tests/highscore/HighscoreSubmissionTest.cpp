@@ -16,6 +16,7 @@
 #include "chain/Keypair.h"
 #include "chain/SystemProgram.h"
 #include "chain/Transaction.h"
+#include "core/DiskStorage.h"
 #include "core/Log.h"
 #include "highscore/HighscoreProgram.h"
 #include "highscore/HighscoreService.h"
@@ -41,6 +42,7 @@ class HighscoreSubmissionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = vantry::testing::FreshTestFolder("vantry-highscore");
+    files.emplace(dir);
     logReceiver = core::Log::AddReceiver([this](const std::string& text, const std::string&, core::LogLevel level) {
       logs.push_back(text);
       if (level == core::LogLevel::Warning) warnings.push_back(text);
@@ -63,7 +65,7 @@ class HighscoreSubmissionTest : public ::testing::Test {
     nfts = &runner->scene.CreateObject("NftService", &services).AddComponent<NftService>();
     highscores = &runner->scene.CreateObject("HighscoreService", &services).AddComponent<HighscoreService>();
     holder->InGameWallet =
-        std::make_shared<chain::InGameWallet>(rpc, cluster, dir / "wallet.json", chain::KeystoreCost::Minimal());
+        std::make_shared<chain::InGameWallet>(rpc, cluster, *files, "wallet.json", chain::KeystoreCost::Minimal());
     highscores->HighscoreSubmitFeePubkey = feeReceiver;
     runner->Start();
     runner->router->AddHandler(
@@ -170,6 +172,7 @@ class HighscoreSubmissionTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+  std::optional<core::DiskStorage> files;
   std::unique_ptr<SceneRunner> runner;
   std::shared_ptr<chain::RpcClient> rpc;
   WalletHolderService* holder = nullptr;

@@ -33,8 +33,6 @@ class NftServiceTest : public ::testing::Test {
   }
   void SetUp() override {
     dir = vantry::testing::FreshTestFolder("vantry-nft");
-    engine::Application::SetPersistentDataPath(dir);
-    engine::PreferenceStore::Main().Open(dir / "prefs.json");
     Build();
     auto login = runner->Await(holder->Login(true));
     ASSERT_TRUE(login) << login.Error();
@@ -45,15 +43,18 @@ class NftServiceTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   void Build() {
+    runner.reset();
     runner = std::make_unique<SceneRunner>();
+    runner->UseDataFolder(dir);
     rpc = std::make_shared<chain::RpcClient>(node->Rpc());
     holder = &runner->scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
     runner->scene.CreateObject("TransactionService").AddComponent<TransactionService>();
     nfts = &runner->scene.CreateObject("NftService").AddComponent<NftService>();
     burner = &runner->scene.CreateObject("MetaPlexInteractionService").AddComponent<MetaPlexInteractionService>();
     nfts->LocalDummyNft = engine::Texture::Solid(8, 8, 255, 200, 0);
-    holder->InGameWallet = std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, dir / "wallet.json",
-                                                                 chain::KeystoreCost::Minimal());
+    holder->InGameWallet =
+        std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, engine::Application::DataFiles(),
+                                              "wallet.json", chain::KeystoreCost::Minimal());
     runner->Start();
     auto& r = *runner->router;
     r.AddHandler(Handler<NftLoadingStartedMessage>::From(
@@ -128,7 +129,7 @@ TEST_F(NftServiceTest, LoadsTheGiftedCollectionInTokenAccountOrderWithItsMessage
 TEST_F(NftServiceTest, WarmLoadServesTheCacheAndRestoresTheSelection) {
   Load(true);
   nfts->SelectNft(Named("Night Owl"));
-  EXPECT_EQ(engine::PreferenceStore::Main().GetString("SelectedNft"), Named("Night Owl")->TokenAccount->PublicKey);
+  EXPECT_EQ(engine::Application::Preferences().GetString("SelectedNft"), Named("Night Owl")->TokenAccount->PublicKey);
   auto& http = core::HttpClient::Default();
   std::size_t gets = http.GetsSent(), posts = http.PostsSent();
   Load(true);
@@ -155,7 +156,7 @@ TEST_F(NftServiceTest, ADeletedImageIsFetchedAgainAndAColdLoadClearsTheIgnoreLis
   EXPECT_EQ(http.GetsSent() - gets, 5u) << "its document and image, plus the two incomplete NFTs' 3";
   EXPECT_TRUE(std::filesystem::exists(png));
   EXPECT_EQ(*core::ReadWholeFile(json), cached) << "both files rewritten, the same bytes";
-  ASSERT_TRUE(engine::PreferenceStore::Main().HasKey("IgnoredTokenList"));
+  ASSERT_TRUE(engine::Application::Preferences().HasKey("IgnoredTokenList"));
   auto before = VantryNft::GetIgnoreTokenList().TokenList.size();
   EXPECT_EQ(before, 2u);
   Load(false);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "../support/LoopbackHttpServer.h"
+#include "core/DiskStorage.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
 #include "engine/ImageCodec.h"
@@ -110,17 +111,18 @@ TEST_F(VantryFileLoaderTest, OnlyConnectionErrorsFailImagesAndTheyAreLoggedAsInf
 }
 
 TEST_F(VantryFileLoaderTest, LocalFilesRoundTripAndMissingOnesAreNone) {
+  core::DiskStorage files(dir);
   auto image = engine::Texture::Solid(5, 5, 1, 2, 3);
-  ASSERT_TRUE(VantryFileLoader::SaveToPersistenDataPath<Image>(dir / "m.png", image));
-  auto back = VantryFileLoader::LoadFileFromLocalPath<Image>(dir / "m.png");
+  ASSERT_TRUE(VantryFileLoader::SaveToPersistenDataPath<Image>(files, "m.png", image));
+  auto back = VantryFileLoader::LoadFileFromLocalPath<Image>(files, "m.png");
   ASSERT_TRUE(back);
   EXPECT_EQ((*back)->Pixels(), image->Pixels());
   VantryNft nft;
   nft.MetaplexData.mint = "Mint";
-  ASSERT_TRUE(VantryFileLoader::SaveToPersistenDataPath<VantryNft>(dir / "m.json", nft));
-  EXPECT_EQ(VantryFileLoader::LoadFileFromLocalPath<VantryNft>(dir / "m.json")->MetaplexData.mint, "Mint");
-  EXPECT_FALSE(VantryFileLoader::LoadFileFromLocalPath<VantryNft>(dir / "nope.json"));
-  EXPECT_FALSE(VantryFileLoader::LoadFileFromLocalPath<Image>(dir / "nope.png"));
+  ASSERT_TRUE(VantryFileLoader::SaveToPersistenDataPath<VantryNft>(files, "m.json", nft));
+  EXPECT_EQ(VantryFileLoader::LoadFileFromLocalPath<VantryNft>(files, "m.json")->MetaplexData.mint, "Mint");
+  EXPECT_FALSE(VantryFileLoader::LoadFileFromLocalPath<VantryNft>(files, "nope.json"));
+  EXPECT_FALSE(VantryFileLoader::LoadFileFromLocalPath<Image>(files, "nope.png"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../game/GameTestScene.h"
+#include "engine/Application.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Widgets.h"
 #include "game/GameMode.h"
@@ -23,7 +24,7 @@ class GameOverScreenTest : public testing::GameTestScene {
  protected:
   void SetUp() override {
     GameTestScene::SetUp();
-    engine::PreferenceStore::Main().DeleteAll();
+    engine::Application::Preferences().DeleteAll();
     scene.BeginBatch();
     nfts = &scene.CreateObject("NftService").AddComponent<NftService>();
     highscores = &scene.CreateObject("HighscoreService").AddComponent<HighscoreService>();
@@ -115,7 +116,7 @@ TEST_F(GameOverScreenTest, FillsInBestCostBadgeAndSubmitFromTheSelectedNftsEntry
     if (c.selected) {
       EXPECT_EQ(cardScore->text, "Score: " + std::to_string(c.highscore)) << c.what << ": the card is filled";
     }
-    EXPECT_EQ(engine::PreferenceStore::Main().GetInt(XpWidget::XpPreferenceKey, -1), xp)
+    EXPECT_EQ(engine::Application::Preferences().GetInt(XpWidget::XpPreferenceKey, -1), xp)
         << c.what << ": every appearance adds its score";
   }
   // The last case left a better score to submit? Take one that has: the button goes off on the click and

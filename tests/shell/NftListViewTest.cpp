@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/SceneRunner.h"
+#include "engine/Application.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Widgets.h"
 #include "highscore/HighscoreService.h"
@@ -43,7 +44,7 @@ GameObject& Card(Scene& scene, GameObject* parent) {
 class NftListViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::PreferenceStore::Main().DeleteAll();
+    engine::Application::Preferences().DeleteAll();
     nfts = &runner.scene.CreateObject("NftService").AddComponent<NftService>();
     highscores = &runner.scene.CreateObject("HighscoreService").AddComponent<HighscoreService>();
     GameObject& root = runner.scene.CreateObject("List");

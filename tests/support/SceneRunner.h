@@ -5,13 +5,18 @@
 // behave as in the game.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/DiskStorage.h"
 #include "core/MainLoop.h"
+#include "engine/Application.h"
 #include "engine/Engine.h"
+#include "engine/HeadlessPlatform.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/Tweens.h"
@@ -30,7 +35,18 @@ class SceneRunner {
     scene.BeginBatch();
     router = &scene.CreateObject("MessageRouter").AddComponent<MessageRouter>();
   }
-  ~SceneRunner() { ServiceFactory::Instance().Reset(); }
+  ~SceneRunner() {
+    ServiceFactory::Instance().Reset();
+    if (_platform) engine::Application::SetPlatform(nullptr);
+  }
+
+  // Gives the scene's code a headless platform whose data folder, and preferences file "prefs.json", are
+  // in `folder` (as the game's are in its data folder). Call before building the scene.
+  void UseDataFolder(const std::filesystem::path& folder) {
+    _platform = std::make_unique<engine::HeadlessPlatform>(64, 64, "");
+    _platform->UseStorage(std::make_unique<core::DiskStorage>(folder), nullptr, "prefs.json");
+    engine::Application::SetPlatform(_platform.get());
+  }
 
   // Ends the creation batch opened by the constructor (add service objects before) and runs one frame.
   void Start() {
@@ -80,6 +96,10 @@ class SceneRunner {
     return n;
   }
 
+ private:
+  std::unique_ptr<engine::HeadlessPlatform> _platform;  // before the scene, so it outlives the scene's objects
+
+ public:
   engine::Scene scene;
   MessageRouter* router = nullptr;
   std::vector<std::string> notices;

@@ -9,6 +9,8 @@
 #include "../support/TestFolder.h"
 #include "chain/InGameWallet.h"
 #include "chain/Keypair.h"
+#include "core/DiskStorage.h"
+#include "core/MemoryStorage.h"
 #include "services/Messages.h"
 #include "wallet/TransactionService.h"
 #include "wallet/WalletHolderService.h"
@@ -21,7 +23,10 @@ using testing::SceneRunner;
 
 class WalletServicesTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir = vantry::testing::FreshTestFolder("vantry-wallet"); }
+  void SetUp() override {
+    dir = vantry::testing::FreshTestFolder("vantry-wallet");
+    files.emplace(dir);
+  }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   // Builds the two services on a fresh scene against `node`.
@@ -32,8 +37,8 @@ class WalletServicesTest : public ::testing::Test {
     auto& services = runner->scene.CreateObject("Services");
     holder = &runner->scene.CreateObject("WalletHolderService", &services).AddComponent<WalletHolderService>();
     transactions = &runner->scene.CreateObject("TransactionService", &services).AddComponent<TransactionService>();
-    holder->InGameWallet = std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, dir / "wallet.json",
-                                                                 chain::KeystoreCost::Minimal());
+    holder->InGameWallet = std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, *files,
+                                                                 "wallet.json", chain::KeystoreCost::Minimal());
     runner->Start();
     runner->router->AddHandler(
         Handler<SolBalanceChangedMessage>::From([this](const SolBalanceChangedMessage&) { ++balanceChanged; }));
@@ -45,6 +50,7 @@ class WalletServicesTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+  std::optional<core::DiskStorage> files;
   std::unique_ptr<SceneRunner> runner;
   std::shared_ptr<chain::RpcClient> rpc;
   WalletHolderService* holder = nullptr;
@@ -188,11 +194,12 @@ TEST(TransactionServiceTest, ATransactionThatLandedWithAnErrorIsNotReportedAsDon
         R"("confirmationStatus":"finalized"}]}})",
         "application/json"};
   });
+  core::MemoryStorage noKeystore;
   SceneRunner runner;
   auto& holder = runner.scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
   auto& transactions = runner.scene.CreateObject("TransactionService").AddComponent<TransactionService>();
   holder.InGameWallet = std::make_shared<chain::InGameWallet>(std::make_shared<chain::RpcClient>(node.Url("/")),
-                                                              chain::Cluster::Development, "/nonexistent/wallet.json");
+                                                              chain::Cluster::Development, noKeystore, "wallet.json");
   holder.BaseWallet = holder.InGameWallet.get();
   runner.Start();
   int calls = 0;

@@ -1,5 +1,6 @@
-#include "engine/UrlOpener.h"
+#include "engine/DesktopUrlOpener.h"
 
+#include <SDL.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,14 +13,17 @@ extern char** environ;
 
 namespace vantry::engine {
 
-UrlOpener& UrlOpener::Main() {
-  static UrlOpener opener;
-  return opener;
+void DesktopUrlOpener::Launch(const std::string& url) {
+  if (_command.empty()) return;
+  if (_window && _command.size() == 1 && _command.front() == SystemOpener) {
+    if (SDL_OpenURL(url.c_str()) == 0) return;
+    core::Log::Warning(std::string("Could not open the address: ") + SDL_GetError());
+    return;
+  }
+  Spawn(url);
 }
 
-void UrlOpener::Open(const std::string& url) {
-  _opened.push_back(url);
-  if (_command.empty()) return;
+void DesktopUrlOpener::Spawn(const std::string& url) {
   std::vector<std::string> args = _command;
   args.push_back(url);
   std::vector<char*> argv;
@@ -34,7 +38,6 @@ void UrlOpener::Open(const std::string& url) {
     return true;
   }();
   (void)ignoringChildren;
-  // The child writes to our stderr, never our stdout (which may carry the automation protocol).
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, 2, 1);
