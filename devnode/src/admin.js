@@ -22,7 +22,12 @@ function readBody(req) {
 
 function createAdminServer(node) {
   const routes = {
-    'GET /admin/collection': () => node.demo.describe(),
+    'GET /admin/collection': () => ({ ...node.demo.describe(), farm: node.gemFarm.describe() }),
+    'POST /admin/clock': (b) => {
+      if (!Number.isSafeInteger(b.advanceSec) || b.advanceSec < 0 || b.advanceSec > 10 * 365 * 86400) throw new Error('advanceSec must be a whole number of seconds, 0 up to ten years');
+      node.chain.advanceClock(b.advanceSec);
+      return { unixTimestamp: node.chain.blockTime, advancedSec: node.chain.clockOffsetSec };
+    },
     'GET /admin/faults': () => node.faults.list(),
     'POST /admin/fault': (b) => node.faults.add(b),
     'DELETE /admin/fault': (b) => ({ removed: node.faults.remove(b.id) }),

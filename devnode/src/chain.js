@@ -65,6 +65,7 @@ class Chain extends EventEmitter {
     this.validFromHeight = 0; // blockhashes of lower blocks were expired through the admin interface
     this.current = { slot: 0, height: 0, signatures: [] }; // the block being filled
     this.clockTimer = null;
+    this.clockOffsetSec = 0; // the node's Unix time runs this far ahead of the wall clock (admin: /admin/clock)
     this.emulators = new Map(); // program id (base58) -> emulator
     this.virtual = new Map(); // address (base58) -> account shown over the runtime's (program accounts)
     this.history = new Map(); // signature (base58) -> record
@@ -116,6 +117,16 @@ class Chain extends EventEmitter {
   get blockHeight() { return this.current.height; }
   get blockTime() { return Number(this.svm.getClock().unixTimestamp); }
 
+  /** The node's Unix time in seconds (the wall clock plus the admin's advance). */
+  unixNow() { return Math.floor(Date.now() / 1000) + this.clockOffsetSec; }
+
+  /** Moves the node's Unix time forward (for cooldowns and reward accrual in tests). */
+  advanceClock(seconds) {
+    this.clockOffsetSec += seconds;
+    this.syncRuntimeClock();
+    this.changed();
+  }
+
   /** Starts the slot clock; without it (slotMs 0) every landed transaction ends its block. */
   startClock() {
     if (this.slotMs > 0 && !this.clockTimer) {
@@ -137,7 +148,7 @@ class Chain extends EventEmitter {
       .update(prev ? prev.blockhash : 'vantry-devnode/genesis').update(String(cur.slot)).update(crypto.randomBytes(16)).digest());
     const block = {
       slot: cur.slot, height: cur.height, blockhash, parentSlot: prev ? prev.slot : cur.slot,
-      previousBlockhash: prev ? prev.blockhash : blockhash, blockTime: Math.floor(at / 1000), producedAt: at,
+      previousBlockhash: prev ? prev.blockhash : blockhash, blockTime: Math.floor(at / 1000) + (this.clockOffsetSec ?? 0), producedAt: at,
       signatures: cur.signatures,
     };
     this.blocks.push(block);
@@ -165,7 +176,7 @@ class Chain extends EventEmitter {
       this.svm.warpToSlot(BigInt(this.current.slot));
     }
     const clock = this.svm.getClock();
-    clock.unixTimestamp = BigInt(Math.floor(Date.now() / 1000));
+    clock.unixTimestamp = BigInt(this.unixNow());
     this.svm.setClock(clock);
     const recent = this.blocks.slice(-SLOT_HASHES_MAX).reverse().map((b) => ({ slot: BigInt(b.slot), hash: b.blockhash }));
     this.svm.setSlotHashes(recent);

@@ -52,7 +52,7 @@ class DevNode {
     this.webBase = null;
     this.demo = new DemoCollection(this.chain, () => this.webBase);
     this.gemFarm = createGemFarm({ rewardMint: demoKeys().gameToken.publicKey });
-    for (const e of [highscore, burn, this.gemFarm]) this.chain.addEmulator(e);
+    for (const e of [highscore, burn, ...this.gemFarm.emulators]) this.chain.addEmulator(e);
     // Compiled programs asked for on the start line replace the node's own stand-ins.
     for (const { programId, file } of this.options.programs ?? []) {
       const replaced = this.chain.loadProgram(programId, file);

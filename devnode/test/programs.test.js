@@ -1,9 +1,9 @@
 'use strict';
-// The outside programs the node plays: highscore, Token Metadata's BurnNft, gem-farm refresh_farmer.
+// The outside programs the node plays: highscore, Token Metadata's BurnNft, the gem farm's seeded farm
+// (its instructions: gemfarm.test.js).
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const crypto = require('node:crypto');
 const web3 = require('@solana/web3.js');
 const spl = require('@solana/spl-token');
 const { startNode, rpc, admin, until, closeConnection } = require('../testkit/helpers');
@@ -12,7 +12,6 @@ const HIGHSCORE = new web3.PublicKey('F3qQ9mJep9hwCkJRtRSUcxov5etdRvQU9NBFpPjh4L
 const METADATA = new web3.PublicKey('metaqbxxUerdq28cj1RbAWkYQm3ybzjb6a8bt518x1s');
 const GEM_FARM = new web3.PublicKey('farmL4xeBFVXJqtfxCzU9b28QACM7E2W2ctT6epAjvE');
 const FARM = new web3.PublicKey('HBKYxnX9C98FNHqzXHzBiK7RW85bxmEoinVaMHmov3ac');
-const REFRESH = crypto.createHash('sha256').update('global:refresh_farmer').digest().subarray(0, 8);
 
 function scoreIx(mint, player, feeReceiver, score, create, bumpOverride) {
   const [pda, bump] = web3.PublicKey.findProgramAddressSync([Buffer.from('score'), mint.toBuffer()], HIGHSCORE);
@@ -170,41 +169,5 @@ test('emulated programs', async (t) => {
     assert.ok(d.subarray(867).every((b) => b === 0), 'zero padding after the last field');
     const byDisc = await conn.getProgramAccounts(GEM_FARM, { filters: [{ memcmp: { offset: 0, bytes: 'U2qzmZH87sw' } }] });
     assert.equal(byDisc.length, 1);
-  });
-
-  await t.test('gem farm: refresh_farmer creates the farmer, then refreshes it', async () => {
-    const [farmer, bump] = web3.PublicKey.findProgramAddressSync([Buffer.from('farmer'), FARM.toBuffer(), player.publicKey.toBuffer()], GEM_FARM);
-    const ix = (b) => new web3.TransactionInstruction({
-      programId: GEM_FARM, data: Buffer.concat([REFRESH, Buffer.from([b])]),
-      keys: [
-        { pubkey: FARM, isWritable: true, isSigner: false },
-        { pubkey: farmer, isWritable: true, isSigner: false },
-        { pubkey: player.publicKey, isWritable: false, isSigner: false },
-      ],
-    });
-    await web3.sendAndConfirmTransaction(conn, new web3.Transaction().add(ix(bump)), [player]);
-    const acc = await conn.getAccountInfo(farmer);
-    assert.equal(acc.data.length, 608);
-    assert.deepEqual([...acc.data.subarray(0, 8)], [0xfe, 0x3f, 0x51, 0x62, 0x82, 0x26, 0x1c, 0xdb]);
-    assert.ok(acc.data.subarray(8, 40).equals(FARM.toBuffer()));
-    assert.ok(acc.data.subarray(40, 72).equals(player.publicKey.toBuffer()));
-    assert.equal(acc.data[104], 0); // Unstaked
-    const bank = (await conn.getAccountInfo(FARM)).data.subarray(139, 171);
-    const [vault] = web3.PublicKey.findProgramAddressSync([Buffer.from('vault'), bank, player.publicKey.toBuffer()], new web3.PublicKey('bankHHdqMuaaST4qQk6mkzxGeKPHWmqdgor6Gs8r88m'));
-    assert.ok(acc.data.subarray(72, 104).equals(vault.toBuffer()));
-    // RewardA (promised schedule with one tier, 163 bytes) starts at 137, RewardB at 300; 479 bytes in all.
-    assert.ok(acc.data.readBigUInt64LE(137 + 64) > 0n); // RewardA.FixedRate.LastUpdatedTs
-    assert.ok(acc.data.readBigUInt64LE(300 + 64) > 0n); // RewardB.FixedRate.LastUpdatedTs
-    assert.ok(acc.data.subarray(479).every((b) => b === 0));
-    const farm = await conn.getAccountInfo(FARM);
-    assert.equal(farm.data.readBigUInt64LE(195), 1n); // FarmerCount
-    // The same refresh again is the same transaction: it needs a new blockhash.
-    await admin(node.urls, 'POST', '/admin/blockhash/expire');
-    await web3.sendAndConfirmTransaction(conn, new web3.Transaction().add(ix(bump)), [player]);
-    assert.equal((await conn.getAccountInfo(FARM)).data.readBigUInt64LE(195), 1n);
-    const wrong = await sendRaw(node, conn, [ix(bump === 255 ? 254 : 255)], [player]);
-    assert.deepEqual(wrong.error.data.err, { InstructionError: [0, { Custom: 2006 }] });
-    const other = await sendRaw(node, conn, [new web3.TransactionInstruction({ programId: GEM_FARM, keys: ix(bump).keys, data: Buffer.alloc(9) })], [player]);
-    assert.deepEqual(other.error.data.err, { InstructionError: [0, { Custom: 101 }] });
   });
 });

@@ -80,7 +80,9 @@ test('rpc shapes', async (t) => {
     assert.equal(owned.length, 14);
     const one = (await rpc(node.urls.rpc, 'getProgramAccounts', [token, { encoding: 'base64', filters: [{ memcmp: { offset: 0, bytes: col.gameTokenMint } }, { dataSize: 165 }], withContext: true }])).result;
     assert.equal(typeof one.context.slot, 'number');
-    assert.equal(one.value.length, 1);
+    // The demo owner's game tokens, and the gem farm's reward pot of them.
+    assert.equal(one.value.length, 2);
+    assert.ok(one.value.some((a) => a.pubkey === col.farm.rewardA.pot));
     assert.equal((await rpc(node.urls.rpc, 'getProgramAccounts', [token, { filters: [{ dataSize: 1 }, { dataSize: 2 }, { dataSize: 3 }, { dataSize: 4 }, { dataSize: 5 }] }])).error.code, -32602);
     assert.equal((await rpc(node.urls.rpc, 'getProgramAccounts', [token, { filters: [{ memcmp: { offset: 0, bytes: '0OIl' } }] }])).error.code, -32602);
   });
