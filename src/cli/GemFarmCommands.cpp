@@ -29,10 +29,12 @@ core::Result<Json> RunGemFarmInstruction(const CliArguments& args) {
   if (!accounts) return core::Fail(accounts.Error());
   auto arguments = JsonFlag(args, "args", "{}");
   if (!arguments) return core::Fail(arguments.Error());
+  auto extra = JsonFlag(args, "extra-accounts", "null");
+  if (!extra) return core::Fail(extra.Error());
   auto program = args.RequireKey("program");
   if (!program) return core::Fail(program.Error());
 
-  auto instruction = gemfarm::BuildInstructionFromJson(args.Positionals()[0], *accounts, *arguments, *program);
+  auto instruction = gemfarm::BuildInstructionFromJson(args.Positionals()[0], *accounts, *arguments, *program, *extra);
   if (!instruction) return core::Fail(instruction.Error());
   return gemfarm::InstructionToJson(*instruction);
 }

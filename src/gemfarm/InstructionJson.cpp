@@ -131,17 +131,63 @@ const std::pair<std::string_view, Builder> Builders[] = {
 
 }  // namespace
 
+core::Result<std::vector<chain::AccountMeta>> AccountMetasFromJson(const Json& list) {
+  if (!list.is_array()) return core::Fail("extra accounts must be a JSON array");
+  std::vector<chain::AccountMeta> metas;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Json& item = list[i];
+    const std::string at = "extra account " + std::to_string(i);
+    if (!item.is_object()) return core::Fail(at + " must be an object");
+    for (const auto& [key, value] : item.items()) {
+      if (key != "pubkey" && key != "isSigner" && key != "isWritable")
+        return core::Fail(at + ": " + key + " is not a known field");
+    }
+    const auto pubkey = item.find("pubkey");
+    if (pubkey == item.end() || !pubkey->is_string()) return core::Fail(at + ": pubkey must be a base58 key");
+    auto key = PublicKey::FromBase58(pubkey->get<std::string>());
+    if (!key) return core::Fail(at + ": pubkey is not a base58 public key");
+    bool flags[2] = {false, false};
+    const char* names[2] = {"isSigner", "isWritable"};
+    for (int f = 0; f < 2; ++f) {
+      const auto flag = item.find(names[f]);
+      if (flag == item.end()) continue;
+      if (!flag->is_boolean()) return core::Fail(at + ": " + names[f] + " must be true or false");
+      flags[f] = flag->get<bool>();
+    }
+    metas.push_back(chain::AccountMeta{*key, flags[0], flags[1]});
+  }
+  return metas;
+}
+
 core::Result<chain::TransactionInstruction> BuildInstructionFromJson(std::string_view name, const Json& accounts,
-                                                                     const Json& arguments,
-                                                                     const PublicKey& programId) {
+                                                                     const Json& arguments, const PublicKey& programId,
+                                                                     const Json& extraAccounts) {
+  std::vector<chain::AccountMeta> extras;
+  if (!extraAccounts.is_null()) {
+    auto parsed = AccountMetasFromJson(extraAccounts);
+    if (!parsed) return core::Fail(parsed.Error());
+    extras = std::move(parsed).Value();
+  }
   for (const auto& [builderName, build] : Builders) {
-    if (builderName == name) return build(accounts, arguments, programId);
+    if (builderName != name) continue;
+    auto instruction = build(accounts, arguments, programId);
+    if (!instruction) return instruction;
+    // As the builders take them: after the accounts record, in the order given.
+    chain::TransactionInstruction built = std::move(instruction).Value();
+    built.accounts.insert(built.accounts.end(), extras.begin(), extras.end());
+    return built;
   }
   return core::Fail("unknown instruction " + std::string(name) +
                     "; one of InitFarm, UpdateFarm, PayoutFromTreasury, "
                     "AddToBankWhitelist, RemoveFromBankWhitelist, InitFarmer, Stake, Unstake, Claim, FlashDeposit, "
                     "RefreshFarmer, RefreshFarmerSigned, AuthorizeFunder, DeauthorizeFunder, FundReward, "
                     "CancelReward, LockReward, AddRaritiesToBank");
+}
+
+core::Result<chain::TransactionInstruction> BuildInstructionFromJson(std::string_view name, const Json& accounts,
+                                                                     const Json& arguments,
+                                                                     const PublicKey& programId) {
+  return BuildInstructionFromJson(name, accounts, arguments, programId, Json());
 }
 
 Json InstructionToJson(const chain::TransactionInstruction& instruction) {

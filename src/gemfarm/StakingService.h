@@ -2,15 +2,24 @@
 // StakingService: lets the logged-in player act on the one gem farm of the game (GemFarmPDAHelper::Farm).
 // RefreshFarm builds a transaction of one RefreshFarmer instruction for the player's farmer account, has
 // the current wallet sign it (as fee payer only: no account of the instruction signs) and send it, and
-// follows the signature to confirmed, when "Farm refreshed successfully." goes to the log. Failures are
-// told as notices: "Block hash null. Connected to internet?" without a block hash, the wallet's reason
-// when the send fails.
+// follows the signature to confirmed, when "Farm refreshed successfully." goes to the log. A wallet
+// without a farmer account gets one first: an InitFarmer transaction, followed to confirmed, before the
+// refresh (the program refuses to refresh a farmer that does not exist). Failures are told as notices:
+// "Block hash null. Connected to internet?" without a block hash, the wallet's reason when the send fails.
+//
+// The staking road: Stake (FlashDeposit of one NFT: into the farmer's vault, and staking begins), Claim,
+// Unstake (the first one starts the cooldown, the one after it ends staking) and Withdraw (the gem bank's
+// withdraw_gem: the NFT back to the wallet once the vault is unlocked). Each is one transaction, sent as
+// RefreshFarm's is and followed by the transaction service (its notices); each creates the farmer first
+// when there is none.
 //
 // Registers itself in the service registry when created. Main thread only; every wait resumes there.
 // Each RefreshFarm runs on its own and keeps no state; the wallet is looked up anew for every build.
 // The tasks touch no member after they first wait, so they run safely on if the service goes away.
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "chain/Blockhash.h"
@@ -37,8 +46,11 @@ class StakingService : public engine::Component {
     [[nodiscard]] core::Result<chain::Transaction> Compile() const;
   };
 
-  // The gem bank program that holds the farm's vaults. Kept for callers; nothing here reads it.
+  // The gem bank program that holds the farm's vaults.
   chain::PublicKey BankProgrammId = chain::PublicKey::Literal("bankHHdqMuaaST4qQk6mkzxGeKPHWmqdgor6Gs8r88m");
+  // The program's fee wallet, account FeeAcc of InitFarmer, Stake, Unstake and FlashDeposit. A setting
+  // ("gemfarm-fee-wallet"); by default the program's own address.
+  chain::PublicKey FeeWallet = chain::PublicKey::Literal("farmL4xeBFVXJqtfxCzU9b28QACM7E2W2ctT6epAjvE");
 
   void Awake() override;
 
@@ -49,6 +61,20 @@ class StakingService : public engine::Component {
   // for the confirmation.
   core::Task<std::optional<chain::Signature>> RefreshFarmAsync();
 
+  // The staking road (see above). Each yields the signature once it reached confirmed; none when the
+  // action ended earlier (told by a notice or the transaction service).
+  core::Task<std::optional<chain::Signature>> StakeAsync(chain::PublicKey mint, chain::PublicKey tokenAccount);
+  core::Task<std::optional<chain::Signature>> ClaimAsync();
+  core::Task<std::optional<chain::Signature>> UnstakeAsync();
+  core::Task<std::optional<chain::Signature>> WithdrawAsync(chain::PublicKey mint);
+  // Withdraws every NFT the wallet's vault holds (its gem boxes: the token accounts of the vault's
+  // authority); true when each withdrawal was confirmed.
+  core::Task<bool> WithdrawAllAsync();
+  // A notice on screen (ShowBlimpMessage), for the staking page's own words.
+  static void Notice(const std::string& text);
+  // Creates the wallet's farmer account (and its vault) when it has none; true once it exists.
+  core::Task<bool> EnsureFarmerAsync();
+
   // The refresh transaction, unsigned: one RefreshFarmer instruction (farm and farmer writable, the
   // wallet's key read-only; 9 data bytes) with the wallet's key as fee payer. None when there is no block
   // hash (the notice is shown), nobody is logged in, or no farmer address is found (logged).
@@ -56,6 +82,23 @@ class StakingService : public engine::Component {
   // A draft with the node's recent block hash (finalized) and the wallet's key as fee payer, no
   // instructions. Without a block hash: the notice "Block hash null. Connected to internet?" and none.
   static core::Task<std::optional<TransactionDraft>> CreateEmptyTransaction();
+
+  // The farm's and the wallet's addresses of the staking road (StakingService.cpp).
+  struct Road;
+
+ private:
+  enum class FarmerCheck { Exists, Unknown, Failed };
+  // EnsureFarmerAsync's work; with `tell` false a node that cannot be asked is Unknown, not a notice.
+  core::Task<FarmerCheck> EnsureFarmer(bool tell);
+  // Reads the road (after making the farmer, with `ensureFarmer`), builds one instruction on it and sends it
+  // with SendAndConfirm.
+  core::Task<std::optional<chain::Signature>> OnRoad(
+      std::string what, bool ensureFarmer,
+      std::function<core::Result<chain::TransactionInstruction>(const Road&)> build);
+  // Signs and sends `instructions` as one transaction from the wallet and waits until the transaction
+  // service saw it confirmed (or gave up). `what` names the action in the log.
+  core::Task<std::optional<chain::Signature>> SendAndConfirm(std::vector<chain::TransactionInstruction> instructions,
+                                                             std::string what);
 };
 
 }  // namespace vantry::gemfarm

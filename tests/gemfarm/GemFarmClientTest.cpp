@@ -11,6 +11,8 @@
 #include "../support/SceneRunner.h"
 #include "chain/Base64.h"
 #include "chain/Keypair.h"
+#include "chain/ProgramAddress.h"
+#include "chain/ProgramIds.h"
 #include "chain/StreamingRpcClient.h"
 #include "chain/Transaction.h"
 #include "gemfarm/GemFarmClient.h"
@@ -200,15 +202,48 @@ TEST_F(GemFarmClientTest, SendsRefreshFarmerAsTheOnlyInstructionSignedByTheFeePa
   std::uint8_t bump = 0;
   const auto farmer = GemFarmPDAHelper::FindFarmerPDA(payer.PublicKey(), bump);
   ASSERT_TRUE(farmer);
-  RefreshFarmerAccounts accounts;
-  accounts.Farm = GemFarmPDAHelper::Farm;
-  accounts.Farmer = *farmer;
-  accounts.Identity = payer.PublicKey();
   std::vector<chain::PublicKey> askedFor;
   auto sign = [&](core::ByteView message, const chain::PublicKey& signer) -> core::Result<chain::Signature> {
     askedFor.push_back(signer);
     return payer.Sign(message);
   };
+
+  // The program refreshes only a farmer that exists: InitFarmer makes it, and its vault in the farm's bank.
+  auto farm = runner.Await(client.GetFarmAsync(GemFarmPDAHelper::Farm.ToBase58(), Commitment::Confirmed));
+  ASSERT_TRUE(farm && farm->record);
+  const auto bankProgram = chain::PublicKey::Literal("bankHHdqMuaaST4qQk6mkzxGeKPHWmqdgor6Gs8r88m");
+  const std::string vaultSeed = "vault";
+  auto vault = chain::FindProgramAddress(
+      {core::ByteView(reinterpret_cast<const std::uint8_t*>(vaultSeed.data()), vaultSeed.size()),
+       farm->record->Bank.View(), payer.PublicKey().View()},
+      bankProgram);
+  ASSERT_TRUE(vault);
+  InitFarmerAccounts init;
+  init.Farm = GemFarmPDAHelper::Farm;
+  init.Farmer = *farmer;
+  init.Identity = payer.PublicKey();
+  init.Bank = farm->record->Bank;
+  init.Vault = vault->address;
+  init.GemBank = bankProgram;
+  init.Payer = payer.PublicKey();
+  init.FeeAcc = GemFarmPDAHelper::FarmProgramm;
+  init.SystemProgram = chain::programs::System;
+  auto created =
+      runner.Await(client.SendInitFarmerAsync(init, payer.PublicKey(), sign, GemFarmPDAHelper::FarmProgramm));
+  ASSERT_TRUE(created) << created.reason;
+  ASSERT_TRUE(runner.RunUntil(
+      [&] {
+        auto read = runner.Await(client.GetFarmerAsync(farmer->ToBase58(), Commitment::Processed));
+        return read && read->record;
+      },
+      10))
+      << "the node made the farmer account";
+  askedFor.clear();
+
+  RefreshFarmerAccounts accounts;
+  accounts.Farm = GemFarmPDAHelper::Farm;
+  accounts.Farmer = *farmer;
+  accounts.Identity = payer.PublicKey();
 
   auto sent = runner.Await(
       client.SendRefreshFarmerAsync(accounts, bump, payer.PublicKey(), sign, GemFarmPDAHelper::FarmProgramm));
@@ -230,13 +265,6 @@ TEST_F(GemFarmClientTest, SendsRefreshFarmerAsTheOnlyInstructionSignedByTheFeePa
   EXPECT_EQ(message.instructions[0].data, (core::Bytes{0xFF, 0x75, 0x38, 0xD3, 0x83, 0x80, 0xC1, 0x13, bump}));
   EXPECT_EQ(message.instructions[0].accountIndices.size(), 3u);
 
-  ASSERT_TRUE(runner.RunUntil(
-      [&] {
-        auto read = runner.Await(client.GetFarmerAsync(farmer->ToBase58(), Commitment::Processed));
-        return read && read->record;
-      },
-      10))
-      << "the node made the farmer account";
   auto made = runner.Await(client.GetFarmerAsync(farmer->ToBase58(), Commitment::Processed));
   ASSERT_TRUE(made && made->record);
   EXPECT_EQ(made->record->Identity, payer.PublicKey());

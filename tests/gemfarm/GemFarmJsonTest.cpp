@@ -65,6 +65,34 @@ TEST(InstructionJson, PrintsProgramAccountsAndHexData) {
   EXPECT_EQ(printed["accounts"][0]["isWritable"], true);
 }
 
+// AddRaritiesToBank names each rarity account (the gem bank's rarity PDA of a mint) after its record.
+TEST(InstructionJson, AppendsExtraAccountsAfterTheRecordsAccounts) {
+  const Json rarities = {{"Farm", Key(1).ToBase58()},          {"FarmManager", Key(2).ToBase58()},
+                         {"FarmAuthority", Key(3).ToBase58()}, {"Bank", Key(4).ToBase58()},
+                         {"GemBank", Key(5).ToBase58()},       {"SystemProgram", Key(6).ToBase58()}};
+  const Json args = {{"bumpAuth", 1}, {"rarityConfigs", {{{"Mint", Key(9).ToBase58()}, {"RarityPoints", 3}}}}};
+  const Json extra = {{{"pubkey", Key(9).ToBase58()}}, {{"pubkey", Key(10).ToBase58()}, {"isWritable", true}}};
+  auto built = BuildInstructionFromJson("AddRaritiesToBank", rarities, args, Program, extra);
+  ASSERT_TRUE(built.Ok()) << built.Error();
+  ASSERT_EQ(built->accounts.size(), 8u);
+  EXPECT_EQ(built->accounts[5].key, Key(6)) << "the record's accounts come first";
+  EXPECT_EQ(built->accounts[6].key, Key(9));
+  EXPECT_FALSE(built->accounts[6].isWritable || built->accounts[6].isSigner);
+  EXPECT_TRUE(built->accounts[7].isWritable);
+
+  const std::vector<std::pair<Json, std::string>> refused = {
+      {Json::object(), "extra accounts must be a JSON array"},
+      {{{{"pubkey", "x"}}}, "extra account 0: pubkey is not a base58 public key"},
+      {{{{"pubkey", Key(9).ToBase58()}, {"isSigner", "yes"}}}, "extra account 0: isSigner must be true or false"},
+      {{{{"pubkey", Key(9).ToBase58()}, {"writable", true}}}, "extra account 0: writable is not a known field"},
+  };
+  for (const auto& [list, expected] : refused) {
+    auto bad = BuildInstructionFromJson("AddRaritiesToBank", rarities, args, Program, list);
+    ASSERT_FALSE(bad.Ok()) << expected;
+    EXPECT_NE(bad.Error().find(expected), std::string::npos) << bad.Error();
+  }
+}
+
 TEST(InstructionJson, RefusesBadInputNamingWhatIsWrong) {
   const Json refresh = {{"Farm", Key(1).ToBase58()}, {"Farmer", Key(2).ToBase58()}, {"Identity", Key(3).ToBase58()}};
   Json missing = refresh;

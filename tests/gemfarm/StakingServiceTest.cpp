@@ -125,6 +125,8 @@ class StakingServiceTest : public ::testing::Test {
   StakingService* staking = nullptr;
 };
 
+// A new wallet has no farmer account, which the program refuses to refresh: the first refresh sends
+// InitFarmer first and refreshes once that is confirmed.
 TEST_F(StakingServiceTest, RefreshSendsOneNineByteRefreshFarmerSignedOnlyByTheFeePayerAndLogsOnceConfirmed) {
   const chain::PublicKey wallet = LogIn();
   std::uint8_t bump = 0;
@@ -139,7 +141,14 @@ TEST_F(StakingServiceTest, RefreshSendsOneNineByteRefreshFarmerSignedOnlyByTheFe
     ASSERT_TRUE(runner.RunUntil([&] { return Count(Refreshed) == static_cast<std::size_t>(round); }, 20))
         << "confirmed";
     const auto sent = Sent();
-    ASSERT_EQ(sent.size(), static_cast<std::size_t>(round));
+    ASSERT_EQ(sent.size(), static_cast<std::size_t>(round + 1)) << "the farmer, then one refresh a round";
+    if (round == 1) {
+      const chain::Message& init = sent.front().Message();
+      ASSERT_EQ(init.instructions.size(), 1u);
+      EXPECT_EQ(init.instructions[0].data, (core::Bytes{0x39, 0x85, 0x5B, 0x92, 0x25, 0x03, 0xD6, 0xDF}))
+          << "InitFarmer";
+      EXPECT_EQ(init.instructions[0].accountIndices.size(), 9u);
+    }
     const chain::Transaction& transaction = sent.back();
     ASSERT_EQ(transaction.Signatures().size(), 1u);
     EXPECT_TRUE(transaction.VerifySignatures());
@@ -162,7 +171,7 @@ TEST_F(StakingServiceTest, RefreshSendsOneNineByteRefreshFarmerSignedOnlyByTheFe
   EXPECT_EQ(made.result->value->owner, GemFarmPDAHelper::FarmProgramm.ToBase58());
   EXPECT_EQ(Count(Refreshed), 2u);
   EXPECT_EQ(Errors(), 0u);
-  EXPECT_EQ(runner.Count("Transaction finalized"), 2u) << "the polling's notice for each";
+  EXPECT_EQ(runner.Count("Transaction finalized"), 3u) << "the polling's notice for the farmer and each refresh";
 }
 
 TEST_F(StakingServiceTest, WithoutANodeTheOnlyVisibleEffectIsTheBlockHashNotice) {
