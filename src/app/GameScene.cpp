@@ -69,7 +69,7 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& settings) {
   handles.canvas = &canvas;
   BuildGameplay(scene, canvas, settings, handles);
   BuildNftScreens(scene, canvas, settings, handles);
-  BuildStakingScene(scene, *handles.router->Object().Parent(), canvas);
+  BuildStakingScene(scene, *handles.router->Object().Parent(), canvas, settings);
   handles.blimps = &MakeNotices(scene, handles.blimpRoot);
   scene.EndBatch();
   return handles;

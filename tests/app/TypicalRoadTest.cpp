@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -113,6 +114,28 @@ class TypicalRoadTest : public ::testing::Test {
       ::usleep(50000);
     }
     FAIL() << "the NFTs did not load";
+  }
+
+  // Clicks `name` once it takes presses (a page's buttons wait while its last action runs).
+  json ClickWhenReady(const std::string& name, double seconds = 30) {
+    for (int i = 0; i < seconds * 10 && !Interactable(name); ++i) {
+      Send({{"cmd", "step"}, {"frames", 3}});
+      ::usleep(100000);
+    }
+    return Click(name);
+  }
+  // Steps the game until the text of the object ending in `suffix` satisfies `ok` (wall-clock seconds).
+  template <class Check>
+  std::string TextUntil(const std::string& suffix, Check ok, double seconds = 30) {
+    std::string text;
+    for (int i = 0; i < seconds * 10; ++i) {
+      text = Text(suffix);
+      if (ok(text)) return text;
+      Send({{"cmd", "step"}, {"frames", 3}});
+      ::usleep(100000);
+    }
+    ADD_FAILURE() << suffix << " stayed '" << text << "'";
+    return text;
   }
 
   static inline std::unique_ptr<DevNodeProcess> node;
@@ -275,6 +298,80 @@ TEST_F(TypicalRoadTest, ABurnIsToldAndTheNftLeavesTheListOnceTheNodeHasConfirmed
   EXPECT_FALSE(Active("NftContextMenuRoot"));
   json mints = Nfts()["mints"];
   EXPECT_EQ(std::find(mints.begin(), mints.end(), mint), mints.end());
+}
+
+// The staking panel of the wallet page against the node's gem farm: a new player stakes the selected NFT
+// (the farmer is made on the way), rewards accrue as the node's clock runs, the claim pays them, and the
+// NFT comes back after the cooldown. The panel follows each step through its subscriptions.
+TEST_F(TypicalRoadTest, StakingTheSelectedNftEarnsClaimsAndComesBackAfterTheCooldown) {
+  Start();
+  LogInWithTheInAppWallet();
+  const std::string owner = Text("WalletPubKeyText");
+  json nft = Collection()["owners"][owner][0];
+  Select(nft["mint"], nft["name"]);
+  auto has = [](const std::string& part) {
+    return [part](const std::string& t) { return t.find(part) != std::string::npos; };
+  };
+  auto tokens = [&](const std::string& account) {
+    int status = 0;
+    json answer = json::parse(DevNodeProcess::HttpCall(
+        node->Rpc(), "POST", "/",
+        json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "getTokenAccountBalance"}, {"params", {account}}}.dump(),
+        status));
+    return answer["result"]["value"].value("amount", std::string("?"));
+  };
+
+  ASSERT_TRUE(Click("FarmButton")["ok"]);
+  EXPECT_TRUE(has("Reward B")(TextUntil("FarmText", has("Reward A"))));
+  EXPECT_EQ(TextUntil("FarmerStateText", has("farmer")), "Not a farmer yet: your first action makes you one");
+
+  ASSERT_TRUE(Click("StakeButton")["ok"]);
+  EXPECT_EQ(TextUntil("FarmerStateText", has("Staked")), "Staked: 1 NFT");
+  EXPECT_TRUE(has("Your share: 1 of")(Text("ShareText")));
+  EXPECT_EQ(tokens(nft["tokenAccount"]), "0") << "the NFT is in the vault";
+  // The wallet page again (selecting went to the game's page), for a picture of the panel.
+  ASSERT_TRUE(Click("NftsTab")["ok"]);
+  Advance(6);  // past the notices
+  std::filesystem::create_directories(dataDir);
+  ASSERT_TRUE(Send({{"cmd", "screenshot"}, {"path", (dataDir / "staking.png").string()}})["ok"]);
+  if (const char* keep = std::getenv("VANTRY_SCREENSHOT_DIR"))
+    std::filesystem::copy_file(dataDir / "staking.png", std::filesystem::path(keep) / "staking.png",
+                               std::filesystem::copy_options::overwrite_existing);
+
+  // Time passes on the node; a refresh brings the farmer's rewards up to it.
+  node->AdminCall("POST", "/admin/clock", R"({"advanceSec":100})");
+  ASSERT_TRUE(Click("RefreshFarmButton")["ok"]);
+  const std::string earned =
+      TextUntil("RewardsText", [](const std::string& t) { return t.rfind("A: 0.0003", 0) == 0; });
+  EXPECT_TRUE(has("A: 0.0003")(earned)) << "3 a second for 100 s, 6 decimals";
+  const auto gameTokens = [&] {
+    int status = 0;
+    json answer = json::parse(DevNodeProcess::HttpCall(
+        node->Rpc(), "POST", "/",
+        json{{"jsonrpc", "2.0"},
+             {"id", 1},
+             {"method", "getTokenAccountsByOwner"},
+             {"params", {owner, {{"mint", Collection()["gameTokenMint"]}}, {{"encoding", "jsonParsed"}}}}}
+            .dump(),
+        status));
+    return std::stoull(
+        answer["result"]["value"][0]["account"]["data"]["parsed"]["info"]["tokenAmount"]["amount"].get<std::string>());
+  };
+  const auto before = gameTokens();
+  ASSERT_TRUE(ClickWhenReady("ClaimButton")["ok"]);
+  TextUntil("RewardsText", has(", 0.00 to claim\nB"));
+  EXPECT_GE(gameTokens(), before + 300) << "reward A paid into the game token account";
+
+  ASSERT_TRUE(ClickWhenReady("UnstakeButton")["ok"]);
+  EXPECT_TRUE(has("Cooling down")(TextUntil("FarmerStateText", has("Cool"))));
+  node->AdminCall("POST", "/admin/clock", R"({"advanceSec":61})");
+  ASSERT_TRUE(ClickWhenReady("UnstakeButton")["ok"]);
+  EXPECT_EQ(TextUntil("FarmerStateText", has("Unstaked"), 40), "Unstaked");
+  for (int i = 0; i < 300 && tokens(nft["tokenAccount"]) != "1"; ++i) {
+    Send({{"cmd", "step"}, {"frames", 3}});
+    ::usleep(100000);
+  }
+  EXPECT_EQ(tokens(nft["tokenAccount"]), "1") << "the NFT is back in the wallet";
 }
 
 TEST_F(TypicalRoadTest, TheReceiveScreensQrCodeOnScreenDecodesToTheWalletKey) {
