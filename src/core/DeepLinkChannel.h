@@ -23,7 +23,7 @@ namespace vantry::core {
 
 class DeepLinkChannel {
  public:
-  static constexpr std::size_t MaxUrlBytes = 64 * 1024;
+  static constexpr std::size_t MaxUrlBytes = std::size_t{64} * 1024;
   static constexpr const char* Scheme = "vantry://";
   // Written by a listening game to every peer it accepts, so a starting game can tell it is alive.
   static constexpr const char* Greeting = "vantry\n";

@@ -27,6 +27,7 @@ void DesktopUrlOpener::Spawn(const std::string& url) {
   std::vector<std::string> args = _command;
   args.push_back(url);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   // Children are reaped by the system: the opener never waits for them.

@@ -62,7 +62,7 @@ core::Status PreferenceStore::Save() {
   if (!_dirty) return core::Success();
   if (!_storage) return core::Fail("preferences have no file");
   nlohmann::json json = nlohmann::json::object();
-  for (auto& [key, value] : _values) std::visit([&](auto& v) { json[key] = v; }, value);
+  for (auto& entry : _values) std::visit([&](auto& v) { json[entry.first] = v; }, entry.second);
   auto status = _storage->WriteAtomically(_file, json.dump());
   if (status) status = _storage->Flush();
   if (status) _dirty = false;
