@@ -38,6 +38,8 @@ chain::WalletBase* LoggedInWallet() {
 
 constexpr auto AssociatedTokenProgram = chain::PublicKey::Literal("ATokenGPvbdGVxr1b2hvZbsiqW5xWH25efTNsLJA8knL");
 constexpr auto RentSysvar = chain::PublicKey::Literal("SysvarRent111111111111111111111111111111111");
+// Where the farm's vaults live (the same as StakingService::BankProgrammId's default).
+constexpr auto GemBankProgram = chain::PublicKey::Literal("bankHHdqMuaaST4qQk6mkzxGeKPHWmqdgor6Gs8r88m");
 // How long a staking action waits for the transaction service to see it confirmed (wall-clock seconds).
 constexpr double ConfirmWaitSeconds = 60;
 
@@ -90,9 +92,9 @@ core::Task<std::optional<Road>> ReadRoad(chain::WalletBase& wallet, bool tell = 
   auto farmer = chain::FarmerAddress(identity);
   auto authority = chain::FarmAuthorityAddress();
   auto treasury = Derive({Seed("treasury"), GemFarmPDAHelper::Farm.View()}, GemFarmPDAHelper::FarmProgramm);
-  auto vault = Derive({Seed("vault"), bank.View(), identity.View()}, StakingService{}.BankProgrammId);
+  auto vault = Derive({Seed("vault"), bank.View(), identity.View()}, GemBankProgram);
   if (!farmer || !authority || !treasury || !vault) co_return std::nullopt;
-  auto vaultAuthority = Derive({vault->address.View()}, StakingService{}.BankProgrammId);
+  auto vaultAuthority = Derive({vault->address.View()}, GemBankProgram);
   if (!vaultAuthority) co_return std::nullopt;
   co_return Road{identity, *read->record, *farmer, *authority, *treasury, *vault, *vaultAuthority};
 }
@@ -142,6 +144,9 @@ core::Task<std::optional<chain::Signature>> StakingService::RefreshFarmAsync() {
 core::Task<bool> StakingService::EnsureFarmerAsync() { co_return co_await EnsureFarmer(true) != FarmerCheck::Failed; }
 
 core::Task<StakingService::FarmerCheck> StakingService::EnsureFarmer(bool tell) {
+  // Copied before the first wait: the service may be gone when the answers come.
+  const chain::PublicKey bankProgram = BankProgrammId;
+  const chain::PublicKey feeWallet = FeeWallet;
   chain::WalletBase* wallet = LoggedInWallet();
   if (!wallet) co_return FarmerCheck::Failed;
   auto road = co_await ReadRoad(*wallet, tell);
@@ -162,9 +167,9 @@ core::Task<StakingService::FarmerCheck> StakingService::EnsureFarmer(bool tell) 
   accounts.Identity = road->identity;
   accounts.Bank = road->farm.Bank;
   accounts.Vault = road->vault.address;
-  accounts.GemBank = BankProgrammId;
+  accounts.GemBank = bankProgram;
   accounts.Payer = road->identity;
-  accounts.FeeAcc = FeeWallet;
+  accounts.FeeAcc = feeWallet;
   accounts.SystemProgram = chain::programs::System;
   auto instruction = GemFarmProgram::InitFarmer(accounts, GemFarmPDAHelper::FarmProgramm);
   if (!instruction) {
@@ -199,11 +204,12 @@ core::Task<std::optional<chain::Signature>> StakingService::OnRoad(
 core::Task<std::optional<chain::Signature>> StakingService::StakeAsync(chain::PublicKey mint,
                                                                        chain::PublicKey tokenAccount) {
   co_return co_await OnRoad(
-      "NFT staked", true, [this, mint, tokenAccount](const Road& road) -> GemFarmProgram::Instruction {
+      "NFT staked", true,
+      [bank = BankProgrammId, fee = FeeWallet, mint, tokenAccount](const Road& road) -> GemFarmProgram::Instruction {
         const chain::PublicKey& vault = road.vault.address;
-        auto box = Derive({Seed("gem_box"), vault.View(), mint.View()}, BankProgrammId);
-        auto receipt = Derive({Seed("gem_deposit_receipt"), vault.View(), mint.View()}, BankProgrammId);
-        auto rarity = Derive({Seed("gem_rarity"), road.farm.Bank.View(), mint.View()}, BankProgrammId);
+        auto box = Derive({Seed("gem_box"), vault.View(), mint.View()}, bank);
+        auto receipt = Derive({Seed("gem_deposit_receipt"), vault.View(), mint.View()}, bank);
+        auto rarity = Derive({Seed("gem_rarity"), road.farm.Bank.View(), mint.View()}, bank);
         if (!box || !receipt || !rarity) return core::Fail("no gem box address");
         FlashDepositAccounts accounts;
         accounts.Farm = GemFarmPDAHelper::Farm;
@@ -221,8 +227,8 @@ core::Task<std::optional<chain::Signature>> StakingService::StakeAsync(chain::Pu
         accounts.TokenProgram = chain::programs::Token;
         accounts.SystemProgram = chain::programs::System;
         accounts.Rent = RentSysvar;
-        accounts.GemBank = BankProgrammId;
-        accounts.FeeAcc = FeeWallet;
+        accounts.GemBank = bank;
+        accounts.FeeAcc = fee;
         return GemFarmProgram::FlashDeposit(accounts, road.farmer.bump, road.vaultAuthority.bump, rarity->bump, 1,
                                             GemFarmPDAHelper::FarmProgramm);
       });
@@ -261,53 +267,55 @@ core::Task<std::optional<chain::Signature>> StakingService::ClaimAsync() {
 }
 
 core::Task<std::optional<chain::Signature>> StakingService::UnstakeAsync() {
-  co_return co_await OnRoad("Unstaked", true, [this](const Road& road) -> GemFarmProgram::Instruction {
-    UnstakeAccounts accounts;
-    accounts.Farm = GemFarmPDAHelper::Farm;
-    accounts.FarmAuthority = road.farmAuthority.address;
-    accounts.FarmTreasury = road.treasury.address;
-    accounts.Farmer = road.farmer.address;
-    accounts.Identity = road.identity;
-    accounts.Bank = road.farm.Bank;
-    accounts.Vault = road.vault.address;
-    accounts.GemBank = BankProgrammId;
-    accounts.FeeAcc = FeeWallet;
-    accounts.SystemProgram = chain::programs::System;
-    return GemFarmProgram::Unstake(accounts, road.farmAuthority.bump, road.treasury.bump, road.farmer.bump, false,
-                                   GemFarmPDAHelper::FarmProgramm);
-  });
+  co_return co_await OnRoad("Unstaked", true,
+                            [bank = BankProgrammId, fee = FeeWallet](const Road& road) -> GemFarmProgram::Instruction {
+                              UnstakeAccounts accounts;
+                              accounts.Farm = GemFarmPDAHelper::Farm;
+                              accounts.FarmAuthority = road.farmAuthority.address;
+                              accounts.FarmTreasury = road.treasury.address;
+                              accounts.Farmer = road.farmer.address;
+                              accounts.Identity = road.identity;
+                              accounts.Bank = road.farm.Bank;
+                              accounts.Vault = road.vault.address;
+                              accounts.GemBank = bank;
+                              accounts.FeeAcc = fee;
+                              accounts.SystemProgram = chain::programs::System;
+                              return GemFarmProgram::Unstake(accounts, road.farmAuthority.bump, road.treasury.bump,
+                                                             road.farmer.bump, false, GemFarmPDAHelper::FarmProgramm);
+                            });
 }
 
 core::Task<std::optional<chain::Signature>> StakingService::WithdrawAsync(chain::PublicKey mint) {
-  co_return co_await OnRoad("NFT withdrawn", false, [this, mint](const Road& road) -> GemFarmProgram::Instruction {
-    const chain::PublicKey& vault = road.vault.address;
-    auto box = Derive({Seed("gem_box"), vault.View(), mint.View()}, BankProgrammId);
-    auto receipt = Derive({Seed("gem_deposit_receipt"), vault.View(), mint.View()}, BankProgrammId);
-    auto destination = AssociatedTokenAccount(road.identity, mint);
-    if (!box || !receipt || !destination) return core::Fail("no gem box address");
-    // The gem bank's withdraw_gem: SHA-256("global:withdraw_gem")[0..8], three bumps, the amount (u64).
-    chain::TransactionInstruction withdraw;
-    withdraw.programId = BankProgrammId;
-    withdraw.data = {0xE7, 0x19, 0x27, 0x0D, 0x6C, 0xD1, 0x62, 0x13};
-    withdraw.data.insert(withdraw.data.end(),
-                         {road.vaultAuthority.bump, box->bump, receipt->bump, 1, 0, 0, 0, 0, 0, 0, 0});
-    withdraw.accounts = {
-        {road.farm.Bank, false, false},
-        {vault, false, true},
-        {road.identity, true, true},
-        {road.vaultAuthority.address, false, false},
-        {box->address, false, true},
-        {receipt->address, false, true},
-        {*destination, false, true},
-        {mint, false, false},
-        {road.identity, true, true},
-        {chain::programs::Token, false, false},
-        {AssociatedTokenProgram, false, false},
-        {chain::programs::System, false, false},
-        {RentSysvar, false, false},
-    };
-    return withdraw;
-  });
+  co_return co_await OnRoad(
+      "NFT withdrawn", false, [bank = BankProgrammId, mint](const Road& road) -> GemFarmProgram::Instruction {
+        const chain::PublicKey& vault = road.vault.address;
+        auto box = Derive({Seed("gem_box"), vault.View(), mint.View()}, bank);
+        auto receipt = Derive({Seed("gem_deposit_receipt"), vault.View(), mint.View()}, bank);
+        auto destination = AssociatedTokenAccount(road.identity, mint);
+        if (!box || !receipt || !destination) return core::Fail("no gem box address");
+        // The gem bank's withdraw_gem: SHA-256("global:withdraw_gem")[0..8], three bumps, the amount (u64).
+        chain::TransactionInstruction withdraw;
+        withdraw.programId = bank;
+        withdraw.data = {0xE7, 0x19, 0x27, 0x0D, 0x6C, 0xD1, 0x62, 0x13};
+        withdraw.data.insert(withdraw.data.end(),
+                             {road.vaultAuthority.bump, box->bump, receipt->bump, 1, 0, 0, 0, 0, 0, 0, 0});
+        withdraw.accounts = {
+            {road.farm.Bank, false, false},
+            {vault, false, true},
+            {road.identity, true, true},
+            {road.vaultAuthority.address, false, false},
+            {box->address, false, true},
+            {receipt->address, false, true},
+            {*destination, false, true},
+            {mint, false, false},
+            {road.identity, true, true},
+            {chain::programs::Token, false, false},
+            {AssociatedTokenProgram, false, false},
+            {chain::programs::System, false, false},
+            {RentSysvar, false, false},
+        };
+        return withdraw;
+      });
 }
 
 core::Task<bool> StakingService::WithdrawAllAsync() {

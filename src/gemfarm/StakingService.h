@@ -91,14 +91,14 @@ class StakingService : public engine::Component {
   // EnsureFarmerAsync's work; with `tell` false a node that cannot be asked is Unknown, not a notice.
   core::Task<FarmerCheck> EnsureFarmer(bool tell);
   // Reads the road (after making the farmer, with `ensureFarmer`), builds one instruction on it and sends it
-  // with SendAndConfirm.
+  // with SendAndConfirm. Touches no member after its first wait (`build` carries what it needs).
   core::Task<std::optional<chain::Signature>> OnRoad(
       std::string what, bool ensureFarmer,
       std::function<core::Result<chain::TransactionInstruction>(const Road&)> build);
   // Signs and sends `instructions` as one transaction from the wallet and waits until the transaction
   // service saw it confirmed (or gave up). `what` names the action in the log.
-  core::Task<std::optional<chain::Signature>> SendAndConfirm(std::vector<chain::TransactionInstruction> instructions,
-                                                             std::string what);
+  static core::Task<std::optional<chain::Signature>> SendAndConfirm(
+      std::vector<chain::TransactionInstruction> instructions, std::string what);
 };
 
 }  // namespace vantry::gemfarm
