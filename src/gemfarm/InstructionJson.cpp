@@ -138,9 +138,14 @@ core::Result<std::vector<chain::AccountMeta>> AccountMetasFromJson(const Json& l
     const Json& item = list[i];
     const std::string at = "extra account " + std::to_string(i);
     if (!item.is_object()) return core::Fail(at + " must be an object");
-    for (const auto& [key, value] : item.items()) {
-      if (key != "pubkey" && key != "isSigner" && key != "isWritable")
-        return core::Fail(at + ": " + key + " is not a known field");
+    for (const auto& field : item.items()) {
+      const std::string& key = field.key();
+      if (key != "pubkey" && key != "isSigner" && key != "isWritable") {
+        std::string why = at;
+        why += ": " + key;
+        why += " is not a known field";
+        return core::Fail(why);
+      }
     }
     const auto pubkey = item.find("pubkey");
     if (pubkey == item.end() || !pubkey->is_string()) return core::Fail(at + ": pubkey must be a base58 key");

@@ -89,7 +89,8 @@ std::string StakingPanel::ShareText(const Farm& farm, const std::optional<Farmer
   std::string text =
       "Your share: " + std::to_string(mine) + " of " + std::to_string(farm.RarityPointsStaked) + " staked NFTs";
   if (farm.RarityPointsStaked > 0) {
-    text += " (" + std::to_string(static_cast<int>(std::lround(100.0 * mine / farm.RarityPointsStaked))) + "%)";
+    const double share = 100.0 * static_cast<double>(mine) / static_cast<double>(farm.RarityPointsStaked);
+    text += " (" + std::to_string(static_cast<int>(std::lround(share))) + "%)";
   }
   return text;
 }
@@ -131,8 +132,9 @@ void StakingPanel::Start() {
     });
   const std::pair<engine::Button*, int> actions[] = {
       {stake_btn, StakeSelected}, {claim_btn, Claim}, {unstake_btn, Unstake}};
-  for (auto [button, action] : actions) {
-    if (button) button->AddListener([this, action] { core::StartDetached(Act(action)); });
+  for (const auto& entry : actions) {
+    const int action = entry.second;  // a plain copy: clang 14 cannot capture a structured binding
+    if (entry.first) entry.first->AddListener([this, action] { core::StartDetached(Act(action)); });
   }
 }
 
