@@ -1,6 +1,7 @@
 #include "app/ChainScene.h"
 
 #include "app/GameScene.h"
+#include "app/NodeChoice.h"
 #include "app/Settings.h"
 #include "chain/Cluster.h"
 #include "chain/InGameWallet.h"
@@ -23,8 +24,8 @@ using namespace engine;
 
 namespace {
 
-// The node the game talks to: the dev node that ./scripts/play starts, unless told otherwise.
-constexpr const char* DefaultRpc = "http://127.0.0.1:8899";
+// The dev node's demo owner: the development default of the receivers.
+constexpr const char* DemoOwner = "5FbN4fxYDwwjeWMDy5CAqNAgxVuCH9HgRzTdDbhWNNov";
 
 double Number(const Settings& settings, const std::string& key, double fallback) {
   try {
@@ -42,10 +43,16 @@ void BuildChainServices(Scene& scene, GameObject& services, const Settings& sett
   core::HttpSettings http;
   http.maxConnectionsPerHost = static_cast<long>(Number(settings, "http-max-per-host", 8));
   core::HttpClient::SetDefaultSettings(http);
-  auto rpc = std::make_shared<chain::RpcClient>(settings.Get("rpc", DefaultRpc));
-  auto cluster = chain::ParseCluster(settings.Get("cluster", "devnet"));
-  if (!cluster) core::Log::Warning("Unknown cluster '" + settings.Get("cluster") + "'; using devnet");
-  chain::Cluster network = cluster.value_or(chain::Cluster::Development);
+  const NodeChoice node = NodeChoice::From(settings);
+  for (const std::string& warning : node.warnings) core::Log::Warning(warning);
+  chain::RpcSettings rpcSettings;
+  rpcSettings.headers = node.headers;
+  rpcSettings.maxRetries = static_cast<int>(Number(settings, "rpc-retries", rpcSettings.maxRetries));
+  rpcSettings.maxRetrySeconds = Number(settings, "rpc-retry-seconds", rpcSettings.maxRetrySeconds);
+  auto rpc = std::make_shared<chain::RpcClient>(node.rpc, core::HttpClient::Default(), rpcSettings);
+  core::Log::Info("Node: " + rpc->LoggedAddress() + " (" + std::string(chain::ClusterLinkName(node.cluster)) +
+                  (node.DevelopmentDefaults() ? ", local" : "") + ")");
+  const chain::Cluster network = node.cluster;
 
   auto& holder = scene.CreateObject("WalletHolderService", &services).AddComponent<WalletHolderService>();
   holder.Password = settings.Get("wallet-password", "");
@@ -60,9 +67,10 @@ void BuildChainServices(Scene& scene, GameObject& services, const Settings& sett
       rpc, network, phantom, [](const std::string& url) { Application::OpenURL(url); });
 
   auto& transactions = scene.CreateObject("TransactionService", &services).AddComponent<TransactionService>();
-  // The dev node's demo owner receives the demonstration transfer unless a receiver is set.
+  // The dev node's demo owner receives the demonstration transfer unless a receiver is set; on a public
+  // cluster nothing does (a development key there is nobody's), and the transfer says so.
   transactions.EditorExampleWalletPublicKey =
-      settings.Get("transfer-receiver", "5FbN4fxYDwwjeWMDy5CAqNAgxVuCH9HgRzTdDbhWNNov");
+      settings.Get("transfer-receiver", node.DevelopmentDefaults() ? DemoOwner : "");
 
   auto& nfts = scene.CreateObject("NftService", &services).AddComponent<NftService>();
   nfts.NftImageSize = static_cast<int>(Number(settings, "nft-image-size", 75));

@@ -68,8 +68,11 @@ std::string Settings::Usage() {
          "  --data-dir DIR         persistent data and preferences folder\n"
          "                         (default: $XDG_DATA_HOME/vantry and $XDG_CONFIG_HOME/vantry)\n"
          "  --window WxH           window size (default 720x1280, shrunk to fit the screen)\n"
-         "  --rpc URL, --ws URL    Solana JSON-RPC and websocket addresses\n"
-         "  --cluster NAME         devnet, mainnet-beta, testnet or custom\n"
+         "  --cluster NAME         localnet (the default: the dev node), devnet, testnet or mainnet-beta;\n"
+         "                         picks the cluster's public JSON-RPC and websocket endpoints\n"
+         "  --rpc URL, --ws URL    JSON-RPC and websocket addresses instead (ws defaults to the one\n"
+         "                         derived from rpc: https -> wss, an explicit port + 1; 'none': no ws)\n"
+         "  --rpc-header 'N: V'    a header sent to the node on every request (repeatable)\n"
          "  --open-url-command C   program that opens web pages and wallet links (default xdg-open)\n"
          "  --font FILE            TrueType font for all text\n"
          "  --autopilot            the game flies itself through the gaps (demos, benchmarks)\n"
@@ -98,6 +101,11 @@ core::Result<Settings> Settings::Load(int argc, const char* const* argv) {
       auto eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) return core::Fail("--set needs KEY=VALUE, got '" + kv + "'");
       cli[kv.substr(0, eq)] = kv.substr(eq + 1);
+    } else if (arg == "--rpc-header") {
+      // Repeatable: one header per flag, kept as lines.
+      if (i + 1 >= argc) return core::Fail(arg + " needs \"Name: value\"");
+      std::string& lines = cli["rpc-header"];
+      lines += (lines.empty() ? "" : "\n") + std::string(argv[++i]);
     } else if (auto it = ValueFlags().find(arg); it != ValueFlags().end()) {
       if (i + 1 >= argc) return core::Fail(arg + " needs a value");
       cli[it->second] = argv[++i];
@@ -125,7 +133,16 @@ core::Result<Settings> Settings::Load(int argc, const char* const* argv) {
     auto json = nlohmann::json::parse(*text, nullptr, false);
     if (json.is_discarded() || !json.is_object())
       return core::Fail("settings file " + (s.dataDir / "settings.json").string() + " is not a JSON object");
-    for (auto& [k, v] : json.items()) s.values[k] = v.is_string() ? v.get<std::string>() : v.dump();
+    for (auto& [k, v] : json.items()) {
+      if (k == "rpc-header" && v.is_array()) {  // a list of "Name: value" texts, kept as lines
+        std::string lines;
+        for (const auto& line : v)
+          if (line.is_string()) lines += (lines.empty() ? "" : "\n") + line.get<std::string>();
+        s.values[k] = lines;
+        continue;
+      }
+      s.values[k] = v.is_string() ? v.get<std::string>() : v.dump();
+    }
   }
   for (auto& [k, v] : cli) s.values[k] = v;
   // The keystore password: a file or the environment keep it out of the process list.

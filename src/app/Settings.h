@@ -3,7 +3,8 @@
 // folder: an object of text values), then the command line. Command-line flags win.
 //
 // Known keys: data-dir, window (WxH), headless, automation, font, assets, open-url-command, plus the
-// chain keys the wallet uses (rpc, ws, cluster, …). `--set key=value` sets any key.
+// chain keys the wallet uses (rpc, ws, cluster, rpc-header, …; see NodeChoice). `--set key=value` sets any
+// key. rpc-header is the one repeatable flag; its values are kept as lines (settings.json: a list).
 // The in-app wallet's password (wallet-password) comes from --password-file, else `--set` (which shows it
 // to other local users in ps, and a warning says so), else $VANTRY_WALLET_PASSWORD, else settings.json.
 

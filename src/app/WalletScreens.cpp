@@ -1,5 +1,6 @@
 #include "app/WalletScreens.h"
 
+#include "app/NodeChoice.h"
 #include "app/Settings.h"
 #include "app/ShellRecipes.h"
 #include "app/ShellTuning.h"
@@ -63,8 +64,12 @@ void BuildWalletPanel(Scene& scene, GameObject& connectedRoot, const Settings& s
   WalletScreen& overview = MakeOverview(scene, panel, holder, set);
   ReceiveScreen& receive = MakeReceive(scene, panel, set);
   set.screens = {{"wallet_screen", &overview}, {"receive_screen", &receive}};
-  if (std::string ws = settings.Get("ws"); !ws.empty())
-    holder.streaming = std::make_shared<chain::StreamingRpcClient>(ws);
+  const NodeChoice node = NodeChoice::From(settings);  // its warnings are logged with the chain services
+  if (!node.ws.empty()) {
+    chain::StreamingSettings streaming;
+    streaming.websocket.headers = node.headers;
+    holder.streaming = std::make_shared<chain::StreamingRpcClient>(node.ws, streaming);
+  }
 }
 
 }  // namespace vantry::app

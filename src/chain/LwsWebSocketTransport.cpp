@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "chain/ClusterEndpoints.h"
 #include "core/Log.h"
 
 namespace vantry::chain {
@@ -150,7 +151,7 @@ class LwsTransport final : public WebSocketTransport {
     if (_active) return;
     auto address = ParseAddress(url);
     _active = true;
-    if (!address) return Finish(nullptr, "not a ws:// or wss:// address: " + url);
+    if (!address) return Finish(nullptr, "not a ws:// or wss:// address: " + ClusterEndpoints::Redacted(url));
     if (!_context) return Finish(nullptr, "the websocket library did not start");
     _address = *address;
     _hostHeader = _address.host + ":" + std::to_string(_address.port);
@@ -206,6 +207,9 @@ class LwsTransport final : public WebSocketTransport {
       case LWS_CALLBACK_CLIENT_WRITEABLE:
         if (!ours) break;
         return Write(wsi);
+      case LWS_CALLBACK_CLIENT_APPEND_HANDSHAKE_HEADER:
+        if (ours) return AppendHeaders(wsi, in, len);
+        break;
       case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
         if (ours) _closeReason = PeerCloseReason(in, len);
         break;
@@ -289,6 +293,22 @@ class LwsTransport final : public WebSocketTransport {
     std::string message;
     message.swap(_inbox);
     if (!_stopping && !lws_frame_is_binary(wsi)) _events.received(std::move(message));
+    return 0;
+  }
+
+  // The settings' headers, into the upgrade request the library is writing at *in (len bytes left).
+  int AppendHeaders(lws* wsi, void* in, std::size_t len) {
+    auto** position = static_cast<unsigned char**>(in);
+    unsigned char* end = *position + len;
+    for (const auto& [name, value] : _settings.headers) {
+      const std::string field = name + ":";
+      if (lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char*>(field.c_str()),
+                                      reinterpret_cast<const unsigned char*>(value.data()),
+                                      static_cast<int>(value.size()), position, end) != 0) {
+        _closeReason = "the websocket headers do not fit the upgrade request";
+        return -1;
+      }
+    }
     return 0;
   }
 

@@ -1,9 +1,13 @@
 #include "chain/RpcClient.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "chain/Base58.h"
 #include "chain/Base64.h"
+#include "chain/ClusterEndpoints.h"
 #include "chain/RpcResponseParser.h"
 #include "chain/SystemProgram.h"
 #include "core/Log.h"
@@ -62,10 +66,21 @@ core::Result<core::Bytes> FeeProbeMessage(const Blockhash& blockhash) {
 
 std::string JoinLines(const std::string& a, const std::string& b) { return a.empty() ? b : a + "\n" + b; }
 
+// Seconds before asking again after a 429 or 503: the server's Retry-After when it is a number of seconds
+// (its date form is read as absent), else firstSeconds doubled per attempt, between half and all of it.
+double RetryWait(std::string_view retryAfter, int attempt, double firstSeconds) {
+  if (!retryAfter.empty() && retryAfter.size() <= 6 &&
+      std::all_of(retryAfter.begin(), retryAfter.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::stod(std::string(retryAfter));
+  static std::minstd_rand jitter(std::random_device{}());
+  const double full = firstSeconds * std::pow(2.0, std::min(attempt, 16));
+  return full * std::uniform_real_distribution<double>(0.5, 1.0)(jitter);
+}
+
 }  // namespace
 
 RpcClient::RpcClient(std::string url, core::HttpClient& http, RpcSettings settings)
-    : _url(std::move(url)), _http(http), _settings(settings) {}
+    : _url(std::move(url)), _loggedUrl(ClusterEndpoints::Redacted(_url)), _http(http), _settings(std::move(settings)) {}
 
 template <class T>
 RpcClient::Call<T> RpcClient::Request(std::string method, std::string paramsJson,
@@ -86,10 +101,25 @@ core::Task<RpcClient::Exchange> RpcClient::Send(std::string method, std::string 
   request.method = "POST";
   request.url = _url;
   request.headers = {{"Content-Type", "application/json"}};
+  request.headers.insert(request.headers.end(), _settings.headers.begin(), _settings.headers.end());
   request.body = exchange.request;
   request.timeoutSeconds = _settings.timeoutSeconds;
-  auto pending = _http.Send(std::move(request));
-  exchange.response = co_await pending;
+  const bool mayRepeat = method != "requestAirdrop";
+  double waited = 0;
+  for (int attempt = 0;; ++attempt) {
+    auto pending = _http.Send(request);
+    exchange.response = co_await pending;
+    const long status = exchange.response.status;
+    if (!mayRepeat || !exchange.response.Arrived() || (status != 429 && status != 503)) break;
+    if (attempt >= _settings.maxRetries) break;
+    const double wait = RetryWait(Header(exchange.response, "retry-after"), attempt, _settings.firstRetrySeconds);
+    if (waited + wait > _settings.maxRetrySeconds) break;
+    waited += wait;
+    core::Log::Info("RPC node " + _loggedUrl + " answered HTTP " + std::to_string(status) + " to " + method +
+                    "; asking again in " + std::to_string(static_cast<int>(wait * 1000)) + " ms");
+    auto pause = _http.Loop().Delay(wait);
+    co_await pause;
+  }
   co_return exchange;
 }
 
@@ -156,7 +186,7 @@ RpcClient::Call<ResponseValue<RecentBlockhash>> RpcClient::GetRecentBlockhash(Co
       if (legacy.success) _blockhashSource = BlockhashSource::RecentBlockhash;
       co_return legacy;
     }
-    core::Log::Info("RPC node " + _url +
+    core::Log::Info("RPC node " + _loggedUrl +
                     " has no getRecentBlockhash; using getLatestBlockhash and getFeeForMessage instead");
     _blockhashSource = BlockhashSource::LatestBlockhash;
   }
@@ -181,7 +211,7 @@ RpcClient::Call<ResponseValue<RecentBlockhash>> RpcClient::RecentBlockhashFromLa
     if (fee && fee.result->value)
       value.lamportsPerSignature = *fee.result->value;
     else
-      core::Log::Info("RPC node " + _url + " could not price a message; assuming 5000 lamports per signature");
+      core::Log::Info("RPC node " + _loggedUrl + " could not price a message; assuming 5000 lamports per signature");
   }
   out.success = true;
   out.reason.clear();

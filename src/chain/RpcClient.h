@@ -31,6 +31,16 @@ struct RpcAnswer;
 struct RpcSettings {
   // Whole exchange of one request, seconds; 0: the HTTP client's default.
   double timeoutSeconds = 30;
+  // Sent with every request (a provider's key, say). Their values are never logged.
+  core::HttpHeaders headers;
+  // A node that answers HTTP 429 or 503 is asked again, after its Retry-After seconds or else a jittered
+  // back-off from firstRetrySeconds doubling, at most maxRetries times and only while the waits stay
+  // within maxRetrySeconds in all; then the last answer is the result. Every method is asked again but
+  // requestAirdrop (a second one is a second airdrop); sendTransaction sends the same signed bytes, which
+  // the node takes once.
+  int maxRetries = 4;
+  double maxRetrySeconds = 15;
+  double firstRetrySeconds = 0.5;
 };
 
 class RpcClient {
@@ -43,8 +53,10 @@ class RpcClient {
   RpcClient(const RpcClient&) = delete;
   RpcClient& operator=(const RpcClient&) = delete;
 
-  // The node address, for logs.
+  // The node address as given (it may hold a key: never log it).
   const std::string& NodeAddress() const { return _url; }
+  // The node address as it may be logged (ClusterEndpoints::Redacted).
+  const std::string& LoggedAddress() const { return _loggedUrl; }
 
   // ---- accounts ---------------------------------------------------------------------------------------
 
@@ -118,6 +130,7 @@ class RpcClient {
   Call<ResponseValue<RecentBlockhash>> RecentBlockhashFromLatest(Commitment commitment);
 
   std::string _url;
+  std::string _loggedUrl;
   core::HttpClient& _http;
   RpcSettings _settings;
   std::uint64_t _nextId = 1;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "chain/ClusterEndpoints.h"
 #include "chain/LwsWebSocketTransport.h"
 #include "chain/RpcResponseParser.h"
 #include "core/Log.h"
@@ -221,7 +222,7 @@ void StreamingRpcClient::OnReceived(const std::string& message) {
     case StreamingMessage::Kind::Error:
     case StreamingMessage::Kind::Other: break;
     case StreamingMessage::Kind::Malformed:
-      core::Log::Warning("websocket " + _url + ": ignoring a message: " + m.reason);
+      core::Log::Warning("websocket " + ClusterEndpoints::Redacted(_url) + ": ignoring a message: " + m.reason);
       return;
   }
   auto request = _subscribeRequests.find(m.id);

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantry::chain {
 
@@ -18,6 +20,9 @@ struct WebSocketSettings {
   // did not answer (a half-open TCP connection otherwise looks alive for minutes).
   unsigned pingAfterIdleSeconds = 20;
   unsigned hangUpAfterIdleSeconds = 30;
+  // Sent with the upgrade request (a provider's key, say): name and value, checked by whoever sets them
+  // (no line breaks). Their values are never logged.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 class WebSocketTransport {

@@ -31,6 +31,8 @@ class HttpClient {
   Task<HttpResponse> PostJson(std::string url, std::string body);
 
   HttpTransport& Transport() { return *_transport; }
+  // The loop that completes this client's requests (whose timers a caller may wait on between them).
+  MainLoop& Loop() { return _loop; }
 
   // Requests sent so far, by method (for load statistics and tests).
   std::size_t GetsSent() const { return _gets; }

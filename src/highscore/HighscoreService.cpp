@@ -183,6 +183,10 @@ core::Task<HighscoreSubmission> HighscoreService::SafeHighScore(std::shared_ptr<
   if (!nft) co_return HighscoreSubmission::Ended(Outcome::NoNft, "no NFT was given");
   chain::WalletBase* wallet = CurrentWallet();
   if (!wallet || !wallet->Account()) co_return HighscoreSubmission::Ended(Outcome::NoWallet, "nobody is logged in");
+  if (!HighscoreSubmitFeePubkey) {
+    Notice("Highscores cannot be saved on this cluster: no highscore-fee-receiver is set.");
+    co_return HighscoreSubmission::Ended(Outcome::NotConfigured, "no highscore-fee-receiver for this cluster");
+  }
   const std::string player = wallet->Account()->PublicKey.ToBase58();
   const std::weak_ptr<void> life = LifeToken();
 
@@ -194,7 +198,8 @@ core::Task<HighscoreSubmission> HighscoreService::SafeHighScore(std::shared_ptr<
   if (!levelAccount) co_return HighscoreSubmission::Ended(Outcome::ScoreReadFailed, levelAccount.Error());
   const bool createAccount = !levelAccount.Value().has_value();
 
-  auto blockHash = co_await wallet->ActiveRpcClient().GetRecentBlockhash(chain::Commitment::Finalized);
+  // At confirmed: a finalized blockhash has already spent some 13 s of its life.
+  auto blockHash = co_await wallet->ActiveRpcClient().GetRecentBlockhash(chain::Commitment::Confirmed);
   if (!blockHash) {
     Notice("Block hash null. Connected to internet?");
     co_return HighscoreSubmission::Ended(Outcome::NoBlockhash, blockHash.reason);
@@ -250,7 +255,9 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
   chain::WalletBase* wallet = CurrentWallet();
   if (!wallet || !wallet->Account()) co_return HighscoreSubmission::Ended(Outcome::NoWallet, "nobody is logged in");
   const chain::PublicKey localPublicKey = wallet->Account()->PublicKey;
-  const chain::PublicKey feeReceiver = HighscoreSubmitFeePubkey;
+  if (!HighscoreSubmitFeePubkey)
+    co_return HighscoreSubmission::Ended(Outcome::NotConfigured, "no highscore-fee-receiver for this cluster");
+  const chain::PublicKey feeReceiver = *HighscoreSubmitFeePubkey;
   const std::weak_ptr<void> life = LifeToken();
 
   const bool deployed = co_await CheckIfProgramIsDeployed(wallet->ActiveRpcClient());
@@ -279,7 +286,7 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
 
   chain::SendOptions options;
   options.skipPreflight = false;
-  options.preflightCommitment = chain::Commitment::Finalized;
+  options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
   auto sent = co_await wallet->ActiveRpcClient().SendTransaction(signedTransaction.Value(), options);
   const std::string signature = sent ? sent.result->ToBase58() : std::string();
   const std::string text = "Signed via BaseWallet: " + signature + " checking signature now. ";

@@ -51,8 +51,10 @@ class HighscoreService : public engine::Component {
   static constexpr std::uint64_t AirdropLamports = chain::LamportsPerSol;
 
   // Receiver of the program's submission fee (account 3 of the write). A setting ("highscore-fee-receiver");
-  // the default is the dev node's demo owner, a development account: set it for any other cluster.
-  chain::PublicKey HighscoreSubmitFeePubkey = chain::PublicKey::Literal("5FbN4fxYDwwjeWMDy5CAqNAgxVuCH9HgRzTdDbhWNNov");
+  // the default is the dev node's demo owner, a development account, which public clusters go without:
+  // with none, a submission ends with a notice and sends nothing.
+  std::optional<chain::PublicKey> HighscoreSubmitFeePubkey =
+      chain::PublicKey::Literal("5FbN4fxYDwwjeWMDy5CAqNAgxVuCH9HgRzTdDbhWNNov");
 
   void Awake() override;
   // Subscribes to NftArrivedMessage and NftLoadingFinishedMessage.

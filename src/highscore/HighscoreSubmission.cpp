@@ -8,6 +8,7 @@ const char* OutcomeName(HighscoreSubmission::Outcome outcome) {
     case Outcome::Sent: return "Sent";
     case Outcome::NoNft: return "NoNft";
     case Outcome::NoWallet: return "NoWallet";
+    case Outcome::NotConfigured: return "NotConfigured";
     case Outcome::BalanceUnknown: return "BalanceUnknown";
     case Outcome::ScoreReadFailed: return "ScoreReadFailed";
     case Outcome::NoBlockhash: return "NoBlockhash";

@@ -16,6 +16,7 @@ struct HighscoreSubmission {
     Sent,             // the node accepted the transaction; it is being followed to confirmed
     NoNft,            // no NFT was given
     NoWallet,         // nobody is logged in
+    NotConfigured,    // no fee receiver is known for this cluster ("Highscores cannot be saved …")
     BalanceUnknown,   // the balance could not be read
     ScoreReadFailed,  // the NFT's score account could not be read (or the NFT has no entry)
     NoBlockhash,      // no recent blockhash ("Block hash null. …")

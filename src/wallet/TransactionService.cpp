@@ -54,7 +54,14 @@ engine::Routine TransactionService::CheckSignatureStatusRoutine(std::string sign
       auto request = wallet->ActiveRpcClient().GetSignatureStatuses(std::move(signatures), true);
       response = co_await request;
     }
-    if (!response || !*response) {
+    if (response && !*response) {
+      // The node did not answer, or answered in a shape that cannot be read: that says nothing about the
+      // transaction, so it is asked again rather than reported missing.
+      Log::Info("The status of " + signature + " could not be read (" + response->reason + "); asking again");
+    } else if (response && response->result->value.size() != 1) {
+      Log::Info("The node answered " + std::to_string(response->result->value.size()) +
+                " statuses for one signature (" + signature + "); asking again");
+    } else if (!response) {
       Notice("There is no transaction for Signature: " + signature + ".");
     } else {
       for (const auto& entry : response->result->value) {
@@ -92,14 +99,20 @@ core::Task<void> TransactionService::Transfer(std::string toPublicKey) {
     Log::Warning("No wallet is logged in; nothing is sent");
     co_return;
   }
-  auto blockHash = co_await wallet->ActiveRpcClient().GetRecentBlockhash(chain::Commitment::Finalized);
+  if (toPublicKey.empty()) {
+    Notice("No transfer receiver is set for this cluster (transfer-receiver); nothing is sent.");
+    co_return;
+  }
+  auto blockHash = co_await wallet->ActiveRpcClient().GetRecentBlockhash(chain::Commitment::Confirmed);
   if (!blockHash) {
     Notice("Block hash null. Connected to internet?");
     co_return;
   }
   auto transaction = CreateUnsignedTransferSolTransaction(toPublicKey, blockHash.result->value);
   if (!transaction) co_return;
-  auto signature = co_await wallet->SignAndSendTransaction(std::move(*transaction));
+  chain::SendOptions options;
+  options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
+  auto signature = co_await wallet->SignAndSendTransaction(std::move(*transaction), options);
   if (!signature) {
     Log::Warning("The transfer could not be sent: " + signature.Error());
     co_return;

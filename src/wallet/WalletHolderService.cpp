@@ -39,7 +39,7 @@ core::Task<core::Result<chain::WalletAccount>> WalletHolderService::Login(bool d
   } else {
     if (!DeeplinkWallet) co_return core::Fail("no deep-link wallet is set up");
     BaseWallet = DeeplinkWallet.get();
-    Log::Info(BaseWallet->ActiveRpcClient().NodeAddress());
+    Log::Info(BaseWallet->ActiveRpcClient().LoggedAddress());
     auto login = co_await BaseWallet->Login(Password);
     if (!login) co_return core::Fail(login.Error());
     if (!login.Value()) co_return core::Fail("The wallet app did not return an account");

@@ -234,6 +234,36 @@ TEST_F(TypicalRoadTest, SelectPlaySubmitAndASecondRunRestoresTheSelectionAndTheS
   EXPECT_EQ(Text(card), "Score: " + std::to_string(score));
 }
 
+// A provider's key in the node address and in a header reaches the node, and nothing the game writes:
+// not its log, not its stderr, no file of its data folder.
+TEST_F(TypicalRoadTest, KeysInTheNodeAddressAndHeadersStayOutOfEveryLogAndFile) {
+  const std::string rpc = node->Rpc() + "/?api-key=SECRET", stderrFile = dataDir.string() + ".stderr";
+  std::vector<std::string> args{"--data-dir",   dataDir.string(),     "--rpc",  rpc,
+                                "--rpc-header", "x-api-key: SECRET2", "--seed", "1"};
+  game = std::make_unique<GameProcess>(VANTRY_GAME_BINARY, args, stderrFile);
+  LogInWithTheInAppWallet();
+  json pilot = Collection()["owners"][Text("WalletPubKeyText")][3];
+  Select(pilot["mint"], pilot["name"]);
+  ASSERT_GT(PlayAndDie(), 0);
+  ASSERT_TRUE(Click("SubmitHighscoreButton")["ok"]);
+  EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
+  Send({{"cmd", "quit"}});
+  game->Wait(10);
+
+  std::vector<std::filesystem::path> written{stderrFile};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir))
+    if (entry.is_regular_file()) written.push_back(entry.path());
+  bool sawLog = false;
+  for (const auto& file : written) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sawLog = sawLog || (file.filename() == "vantry.log" && content.find("Node: ") != std::string::npos);
+    EXPECT_EQ(content.find("SECRET"), std::string::npos) << file;
+  }
+  EXPECT_TRUE(sawLog) << "the log was written and names the node";
+  std::filesystem::remove(stderrFile);
+}
+
 TEST_F(TypicalRoadTest, TheSameRoadWithTheDeepLinkWalletAndTheDevNodesWalletStandIn) {
   const auto repo =
       std::filesystem::weakly_canonical(std::filesystem::path(__FILE__)).parent_path().parent_path().parent_path();

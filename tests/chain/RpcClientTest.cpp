@@ -214,7 +214,6 @@ TEST_F(RpcClientTest, NodeFaultsAreFailuresWithReasons) {
     std::string reasonPart;
   };
   const Case cases[] = {
-      {"rate limited", R"({"method":"getBalance","httpStatus":429,"times":1})", 429, 429, "retry after 1 s"},
       {"server error", R"({"method":"getBalance","httpStatus":500,"body":"upstream broke","times":1})", 500,
        std::nullopt, "HTTP status 500"},
       {"malformed JSON", R"({"method":"getBalance","malformed":true,"times":1})", 200, std::nullopt, "not JSON"},
@@ -245,8 +244,52 @@ TEST_F(RpcClientTest, NodeFaultsAreFailuresWithReasons) {
   EXPECT_TRUE(after.Ok()) << after.reason;
 }
 
+// HTTP 429 and 503 are asked again after the node's Retry-After (or a back-off), within a bound of count
+// and time; then the last answer is the failure, as without retries. An airdrop is never asked twice.
+TEST_F(RpcClientTest, RateLimitedRequestsAreAskedAgainWithinABound) {
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+  };
+  Fault(R"({"method":"getBalance","httpStatus":429,"retryAfter":1,"times":2})");
+  std::size_t posts = rpc.http.PostsSent();
+  auto started = Clock::now();
+  auto twice = rpc.Run(client.GetBalance(SystemProgram::Id));
+  EXPECT_TRUE(twice.Ok()) << twice.reason;
+  EXPECT_EQ(rpc.http.PostsSent() - posts, 3u);
+  EXPECT_GE(seconds(started), 2.0) << "Retry-After: 1, twice";
+  EXPECT_LT(seconds(started), 6.0);
+
+  Fault(R"({"method":"getBalance","httpStatus":503,"times":1})");
+  auto unavailable = rpc.Run(client.GetBalance(SystemProgram::Id));
+  EXPECT_TRUE(unavailable.Ok()) << "503 without Retry-After: a back-off, then asked again: " << unavailable.reason;
+
+  RpcSettings bounded;
+  bounded.maxRetrySeconds = 2.5;
+  RpcClient limited(node->Rpc(), rpc.http, bounded);
+  Fault(R"({"method":"getBalance","httpStatus":429,"retryAfter":1})");
+  posts = rpc.http.PostsSent();
+  started = Clock::now();
+  auto storm = rpc.Run(limited.GetBalance(SystemProgram::Id));
+  EXPECT_FALSE(storm.Ok());
+  EXPECT_EQ(storm.httpStatus, 429);
+  EXPECT_NE(storm.reason.find("retry after 1 s"), std::string::npos) << storm.reason;
+  EXPECT_EQ(rpc.http.PostsSent() - posts, 3u) << "two waits of 1 s fit 2.5 s, a third does not";
+  EXPECT_LT(seconds(started), 4.0);
+  node->AdminCall("POST", "/admin/faults/clear");
+
+  Fault(R"({"method":"requestAirdrop","httpStatus":429,"retryAfter":1,"times":1})");
+  posts = rpc.http.PostsSent();
+  auto airdrop = rpc.Run(client.RequestAirdrop(Keypair::Generate().PublicKey(), Lamports(1000)));
+  EXPECT_FALSE(airdrop.Ok());
+  EXPECT_EQ(airdrop.httpStatus, 429);
+  EXPECT_EQ(rpc.http.PostsSent() - posts, 1u) << "a second request would be a second airdrop";
+}
+
 TEST_F(RpcClientTest, SlowAnswersTimeOut) {
-  RpcClient impatient(node->Rpc(), rpc.http, RpcSettings{0.3});
+  RpcSettings settings;
+  settings.timeoutSeconds = 0.3;
+  RpcClient impatient(node->Rpc(), rpc.http, settings);
   Fault(R"({"method":"getHealth","delayMs":1500,"times":1})");
   const auto started = std::chrono::steady_clock::now();
   auto r = rpc.Run(impatient.GetHealth());

@@ -39,7 +39,7 @@ class RpcLoop {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      loop.RunOnce(0);
+      loop.RunOnce(std::chrono::duration<double>(std::chrono::steady_clock::now() - _started).count());
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
@@ -47,6 +47,9 @@ class RpcLoop {
 
   core::MainLoop loop;
   core::HttpClient http;
+
+ private:
+  std::chrono::steady_clock::time_point _started = std::chrono::steady_clock::now();  // the loop's clock
 };
 
 // A dev node shared by the tests of one suite, with its faults cleared before each test.

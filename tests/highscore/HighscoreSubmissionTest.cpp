@@ -343,6 +343,19 @@ TEST_F(HighscoreSubmissionTest, OnTheMainNetworkALowBalanceIsToldAndTheTransacti
   EXPECT_EQ(runner->scene.RoutineCount(), 0u);
 }
 
+// A public cluster has no default fee receiver: the submission says so and sends nothing.
+TEST_F(HighscoreSubmissionTest, WithoutAFeeReceiverNothingIsSentAndThePlayerIsTold) {
+  DevNodeProcess node(FastNode());
+  BuildAndLogIn(node, chain::Cluster::Main);
+  highscores->HighscoreSubmitFeePubkey.reset();
+  const std::uint64_t before = Balance(player);
+  SubmitForANewNft(300, Outcome::NotConfigured);
+  EXPECT_EQ(runner->Count("Highscores cannot be saved on this cluster: no highscore-fee-receiver is set."), 1u)
+      << ::testing::PrintToString(runner->notices);
+  EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), 0u);
+  EXPECT_EQ(Balance(player), before);
+}
+
 TEST_F(HighscoreSubmissionTest, ARefusedSendIsToldWithReasonAndRawAnswerAndNothingIsPolled) {
   DevNodeProcess node(FastNode());
   BuildAndLogIn(node);
