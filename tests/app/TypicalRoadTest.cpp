@@ -309,7 +309,8 @@ TEST_F(TypicalRoadTest, TheSameRoadWithTheDeepLinkWalletAndTheDevNodesWalletStan
   EXPECT_TRUE(WaitFor("notice", "Sending transaction using: PhantomWallet", 40)["ok"]);
   EXPECT_TRUE(WaitFor("notice", "Signed via BaseWallet", 40)["ok"]) << "the stand-in signed the write";
   EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
-  Advance(2);
+  // That notice may be the top-up airdrop's; the write's own confirmation follows within a few polls.
+  for (int i = 0; i < 10 && Text("GameOverNftCard/PowerLevel") != "Score: " + std::to_string(score); ++i) Advance(1);
   EXPECT_EQ(Text("GameOverNftCard/PowerLevel"), "Score: " + std::to_string(score));
 }
 
