@@ -40,9 +40,9 @@ struct GameLinks {
   std::function<std::optional<Best>()> CurrentHighscore;
   // Shows `nft` on `card`, an NFT card the scene built (the game-over screen's).
   std::function<void(engine::GameObject& card, std::shared_ptr<VantryNft> nft)> ShowNftCard;
-  // HighscoreService.SafeHighScore, then the account read back; failures go to the log. Completes when
-  // both have ended.
-  std::function<core::Task<void>(std::shared_ptr<const VantryNft> nft, std::uint32_t score)> SubmitHighscore;
+  // HighscoreService.SafeHighScore, then the account read back; failures go to the log (and so to the
+  // screen). Completes when both have ended: true when the node took the score's transaction.
+  std::function<core::Task<bool>(std::shared_ptr<const VantryNft> nft, std::uint32_t score)> SubmitHighscore;
 
   // The character's own picture (set by the scene): the sprite shown when no NFT image is loaded, and the
   // image the NFT service gives its dummy NFT.

@@ -15,6 +15,7 @@
 #include "game/FadeScreen.h"
 #include "game/GameLinks.h"
 #include "game/GameMode.h"
+#include "game/GameSaver.h"
 #include "game/MedalHud.h"
 #include "game/XpWidget.h"
 #include "services/MessageRouter.h"
@@ -56,20 +57,27 @@ void GameOverScreen::OnEnable() {
 }
 
 void GameOverScreen::UpdateHud() {
+  ++_appearance;
   std::int32_t score = gameMode ? gameMode->Score() : 0;
   const std::optional<GameLinks::Best> entry = GameLinks::Main().Highscore();
   std::uint32_t highscore = entry ? entry->Highscore : 0;
+  // The game mode stores a new local best after this screen is filled, so this is the best before the run.
+  std::int32_t localBest = gameSaver ? gameSaver->CurrentSave().HighestScore : 0;
   ShowSelectedNft();
-  long long best = std::max<long long>(highscore, score);
-  bool better = static_cast<long long>(score) > static_cast<long long>(highscore);
+  // The on-chain best is known once its account has been read (whether or not it exists).
+  bool known = entry && entry->AccountLoaded;
+  bool beatsChain = known && static_cast<long long>(score) > static_cast<long long>(highscore);
+  bool beatsLocal = score > localBest && score > 0;
   SetText(costText, highscore != 0 ? CostWithHighscore : CostOfFirstHighscore);
-  if (submitHighscoreButton) submitHighscoreButton->interactable = better && entry && entry->AccountLoaded;
+  if (submitHighscoreButton) submitHighscoreButton->interactable = beatsChain;
   if (medalHud) medalHud->HandleScore(score);
   SetText(scoreText, std::to_string(score));
-  SetText(highScoreText, std::to_string(best));
+  SetText(highScoreText, std::to_string(std::max(localBest, score)));
+  SetText(chainBestText, known ? std::to_string(highscore) : "-");
   auto& prefs = engine::Application::Preferences();
   prefs.SetInt(XpWidget::XpPreferenceKey, SaturatingAdd(prefs.GetInt(XpWidget::XpPreferenceKey, 0), score));
-  if (newHud) newHud->SetActive(better);
+  if (newHud) newHud->SetActive(beatsLocal);
+  if (newChainHud) newChainHud->SetActive(beatsChain);
 }
 
 void GameOverScreen::ShowSelectedNft() {
@@ -118,14 +126,19 @@ void GameOverScreen::OnSubmitHighscoreButtonClicked() {
 core::Task<void> GameOverScreen::SubmitHighscore() {
   const GameLinks& links = GameLinks::Main();
   std::shared_ptr<const VantryNft> nft = links.Selected();
+  const int appearance = _appearance;
+  bool stored = false;
   if (!links.SubmitHighscore || !nft || !gameMode) {
     core::Log::Error("A highscore can only be submitted for a selected NFT");
-    co_return;
+  } else {
+    // A run's score is never negative; the account holds an unsigned 32-bit number.
+    auto score = static_cast<std::uint32_t>(std::max<std::int32_t>(gameMode->Score(), 0));
+    auto submitting = links.SubmitHighscore(nft, score);
+    stored = co_await submitting;
   }
-  // A run's score is never negative; the account holds an unsigned 32-bit number.
-  auto score = static_cast<std::uint32_t>(std::max<std::int32_t>(gameMode->Score(), 0));
-  auto submitting = links.SubmitHighscore(nft, score);
-  co_await submitting;
+  // Failed (the reason is on screen already): the same run may be sent again, while it is still shown.
+  if (!stored && submitHighscoreButton && appearance == _appearance && Object().ActiveInHierarchy())
+    submitHighscoreButton->interactable = true;
 }
 
 void GameOverScreen::OnHighscoreLoadedMessage(const NewHighscoreLoadedMessage& /*message*/) {

@@ -1,9 +1,11 @@
 #pragma once
 // GameOverScreen: the panel shown when a run ends. Each time it is shown it fills in the run's result —
-// score, best (the larger of the score and the selected NFT's on-chain highscore), medal, the NFT's card,
-// the price label of a highscore submission, the new-best badge — adds the score to the experience total,
-// flashes white and brings its two panels in one after the other. Its submit button writes the score to
-// the NFT's highscore account and reads it back; restart and quit end the game-over phase.
+// the score; the best on this device ("HighestScore" as it stood before the run, or the score when that
+// is higher) with a badge when the run beat it; the selected NFT's on-chain best with its own badge when
+// the run beat that; medal, the NFT's card, the price label of a highscore submission — adds the score
+// to the experience total, flashes white and brings its two panels in one after the other. Its submit
+// button writes the score to the NFT's highscore account and reads it back; when that fails the button
+// is on again, so the run can still be sent. Restart and quit end the game-over phase.
 //
 // From its first appearance on it also restarts the game whenever an NFT is selected (the router delivers
 // to hidden screens too). Main thread only.
@@ -27,6 +29,7 @@ namespace vantry {
 class AudioFX;
 class FadeScreen;
 class GameMode;
+class GameSaver;
 class MedalHud;
 struct NewHighscoreLoadedMessage;
 struct NftSelectedMessage;
@@ -39,13 +42,16 @@ class GameOverScreen : public engine::Component {
   static constexpr const char* CostOfFirstHighscore = "0.00191 sol";
 
   // Editor-set references.
-  GameMode* gameMode = nullptr;  // the score; runs the restart
+  GameMode* gameMode = nullptr;    // the score; runs the restart
+  GameSaver* gameSaver = nullptr;  // the best on this device; may be null (then the run's score is the best)
   MedalHud* medalHud = nullptr;
   engine::Text* scoreText = nullptr;
-  engine::Text* highScoreText = nullptr;
+  engine::Text* highScoreText = nullptr;  // the best on this device
+  engine::Text* chainBestText = nullptr;  // the selected NFT's on-chain best ("-" until its account is read)
   engine::Text* costText = nullptr;
-  engine::GameObject* newHud = nullptr;  // the new-best badge
-  FadeScreen* fadeScreen = nullptr;      // may be null: no flash
+  engine::GameObject* newHud = nullptr;       // the run beat the best on this device
+  engine::GameObject* newChainHud = nullptr;  // the run beat the NFT's on-chain best
+  FadeScreen* fadeScreen = nullptr;           // may be null: no flash
   engine::Button* submitHighscoreButton = nullptr;
   engine::GameObject* nftCard = nullptr;             // the selected NFT's card (filled through GameLinks)
   engine::CanvasGroup* gameOverContainer = nullptr;  // first panel: the title
@@ -67,7 +73,8 @@ class GameOverScreen : public engine::Component {
   void UpdateHud();
   engine::Routine ShowUIRoutine();
   engine::Routine AnimateCanvasGroup(engine::CanvasGroup* group, float time);
-  // Starts the submission and returns at once; the button stays off until the screen is shown again.
+  // Starts the submission and returns at once; the button stays off until the screen is shown again,
+  // unless the submission fails.
   void OnSubmitHighscoreButtonClicked();
   void OnHighscoreLoadedMessage(const NewHighscoreLoadedMessage& message);
   void OnNftSelectedMessage(const NftSelectedMessage& message);
@@ -77,6 +84,7 @@ class GameOverScreen : public engine::Component {
 
  private:
   core::Task<void> SubmitHighscore();
+  int _appearance = 0;  // counts the screen's appearances, so a late answer leaves a later run alone
   void ShowSelectedNft();
 };
 

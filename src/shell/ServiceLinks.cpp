@@ -14,22 +14,23 @@ namespace vantry {
 
 namespace {
 
-core::Task<void> SubmitAndReadBack(std::shared_ptr<const VantryNft> nft, std::uint32_t score) {
+core::Task<bool> SubmitAndReadBack(std::shared_ptr<const VantryNft> nft, std::uint32_t score) {
   auto highscores = ServiceFactory::Instance().Resolve<HighscoreService>(true);
   if (!highscores) {
     core::Log::Error("A highscore can only be submitted for a selected NFT");
-    co_return;
+    co_return false;
   }
   auto saving = highscores->SafeHighScore(nft, score);
   const HighscoreSubmission saved = co_await saving;
   // An attempt that ended with a notice of its own (no blockhash, refused send, …) still reads back.
   if (saved.Untold()) {
     core::Log::Error("Submitting the highscore failed: " + saved.reason);
-    co_return;
+    co_return false;
   }
   auto reading = highscores->GetHighscoreAccountData(nft);
   auto read = co_await reading;
   if (!read) core::Log::Error("Reading the highscore back failed: " + read.Error());
+  co_return saved.Sent();
 }
 
 }  // namespace

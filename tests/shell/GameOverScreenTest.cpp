@@ -8,6 +8,7 @@
 #include "engine/Widgets.h"
 #include "game/GameMode.h"
 #include "game/GameOverScreen.h"
+#include "game/GameSaver.h"
 #include "game/XpWidget.h"
 #include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
@@ -34,6 +35,11 @@ class GameOverScreenTest : public testing::GameTestScene {
     over->gameMode = mode;
     over->scoreText = &scene.CreateObject("Score", &screen).AddComponent<engine::Text>();
     over->highScoreText = &scene.CreateObject("Best", &screen).AddComponent<engine::Text>();
+    over->chainBestText = &scene.CreateObject("ChainBest", &screen).AddComponent<engine::Text>();
+    over->newChainHud = &scene.CreateObject("NewChainHud", &screen);
+    saver = &scene.CreateObject("GameSaver").AddComponent<GameSaver>();
+    over->gameSaver = saver;
+    mode->gameSaver = saver;
     over->costText = &scene.CreateObject("Cost", &screen).AddComponent<engine::Text>();
     over->newHud = &scene.CreateObject("NewHud", &screen);
     GameObject& title = scene.CreateObject("Title", &screen);
@@ -74,25 +80,28 @@ class GameOverScreenTest : public testing::GameTestScene {
   HighscoreService* highscores = nullptr;
   GameMode* mode = nullptr;
   GameOverScreen* over = nullptr;
+  GameSaver* saver = nullptr;
   engine::Text* cardScore = nullptr;  // the NFT card's score line
 };
 
-TEST_F(GameOverScreenTest, FillsInBestCostBadgeAndSubmitFromTheSelectedNftsEntry) {
+// The two bests side by side: the one on this device and the NFT's on chain, each with its own badge.
+TEST_F(GameOverScreenTest, FillsInBothBestsTheirBadgesCostAndSubmitFromTheSelectedNftsEntry) {
   struct Case {
     const char* what;
     bool selected, loaded;
-    std::uint32_t highscore;
-    int score;
-    const char* best;
-    const char* cost;
-    bool badge, submit;
+    std::uint32_t chain;
+    int local, score;
+    const char *best, *chainText, *cost;
+    bool badge, chainBadge, submit;
   } cases[] = {
-      {"no NFT, no entry", false, false, 0, 3, "3", "0.00191 sol", true, false},
-      {"entry not read yet", true, false, 0, 3, "3", "0.00191 sol", true, false},
-      {"same as the highscore", true, true, 5, 5, "5", "0.001 sol", false, false},
-      {"better than the highscore", true, true, 5, 7, "7", "0.001 sol", true, true},
-      {"first score of a read entry", true, true, 0, 1, "1", "0.00191 sol", true, true},
-      {"nothing scored", true, true, 0, 0, "0", "0.00191 sol", false, false},
+      {"no NFT, no entry", false, false, 0, 0, 3, "3", "-", "0.00191 sol", true, false, false},
+      {"entry not read yet", true, false, 0, 5, 3, "5", "-", "0.00191 sol", false, false, false},
+      {"same as both", true, true, 5, 5, 5, "5", "5", "0.001 sol", false, false, false},
+      {"beats the chain only", true, true, 5, 38, 7, "38", "5", "0.001 sol", false, true, true},
+      {"beats the local best only", true, true, 20, 10, 15, "15", "20", "0.001 sol", true, false, false},
+      {"beats neither", true, true, 20, 10, 8, "10", "20", "0.001 sol", false, false, false},
+      {"first score of a read entry", true, true, 0, 0, 1, "1", "0", "0.00191 sol", true, true, true},
+      {"nothing scored", true, true, 0, 0, 0, "0", "0", "0.00191 sol", false, false, false},
   };
   int xp = 0;
   HighscoreEntry* entry = nullptr;
@@ -100,8 +109,10 @@ TEST_F(GameOverScreenTest, FillsInBestCostBadgeAndSubmitFromTheSelectedNftsEntry
     if (c.selected && !entry) entry = &SelectAnNft();
     if (entry) {
       entry->AccountLoaded = c.loaded;
-      entry->Highscore = c.highscore;
+      entry->Highscore = c.chain;
     }
+    engine::Application::Preferences().SetInt(GameSaver::HighestScoreKey, c.local);
+    saver->LoadGame();
     mode->RestartGame();
     Score(c.score);
     ASSERT_EQ(mode->Score(), c.score);
@@ -109,25 +120,28 @@ TEST_F(GameOverScreenTest, FillsInBestCostBadgeAndSubmitFromTheSelectedNftsEntry
     xp += c.score;
     EXPECT_EQ(over->scoreText->text, std::to_string(c.score)) << c.what;
     EXPECT_EQ(over->highScoreText->text, c.best) << c.what;
+    EXPECT_EQ(over->chainBestText->text, c.chainText) << c.what;
     EXPECT_EQ(over->costText->text, c.cost) << c.what;
     EXPECT_EQ(over->newHud->ActiveSelf(), c.badge) << c.what;
+    EXPECT_EQ(over->newChainHud->ActiveSelf(), c.chainBadge) << c.what;
     EXPECT_EQ(over->submitHighscoreButton->interactable, c.submit) << c.what;
     EXPECT_EQ(over->nftCard->ActiveSelf(), c.selected) << c.what;
     if (c.selected) {
-      EXPECT_EQ(cardScore->text, "Score: " + std::to_string(c.highscore)) << c.what << ": the card is filled";
+      EXPECT_EQ(cardScore->text, "Score: " + std::to_string(c.chain)) << c.what << ": the card is filled";
     }
     EXPECT_EQ(engine::Application::Preferences().GetInt(XpWidget::XpPreferenceKey, -1), xp)
         << c.what << ": every appearance adds its score";
   }
-  // The last case left a better score to submit? Take one that has: the button goes off on the click and
-  // stays off when the submission fails (nobody is logged in).
+  // A better score to submit: as the submission fails (nobody is logged in), the button is on again, so
+  // the run can be sent again. (The end-to-end road shows it off while a submission runs.)
   entry->Highscore = 1;
   Score(3);
   Show();
   Frames(130);  // until the results panel takes input
+  ASSERT_TRUE(over->submitHighscoreButton->interactable);
   ASSERT_TRUE(over->submitHighscoreButton->Press());
   Frames(5);
-  EXPECT_FALSE(over->submitHighscoreButton->interactable);
+  EXPECT_TRUE(over->submitHighscoreButton->interactable) << "a failed submission can be tried again";
 }
 
 TEST_F(GameOverScreenTest, TitleThenResultsComeInOneAfterTheOther) {
