@@ -26,6 +26,23 @@ void GameMode::Awake() {
   AudioUtility::SetHandler(audioHandler);
   if (fadeScreen) StartRoutine(fadeScreen->FadeOut(fadeTime, fadeColor));
   if (screenController) screenController->ShowStartHud();
+  _focusListener = engine::Application::AddFocusListener([this](bool focused) {
+    if (!focused) PauseIfRunning();
+  });
+}
+
+void GameMode::OnDestroy() {
+  if (_focusListener) engine::Application::RemoveFocusListener(_focusListener);
+  _focusListener = 0;
+}
+
+bool GameMode::Running() const {
+  return playerController && playerController->enabled &&
+         playerController->MovementParameters == &gameRunningParameters && engine::Time::TimeScale() > 0;
+}
+
+void GameMode::PauseIfRunning() {
+  if (Running()) PauseGame();
 }
 
 void GameMode::Start() {
@@ -59,6 +76,8 @@ void GameMode::StartGame() {
   if (pipeGenerator) pipeGenerator->StartSpawn();
   if (screenController) screenController->ShowInGameHud();
   AnnounceScore();
+  // The player looked away during the get-ready wait: the run starts paused rather than unseen.
+  if (!engine::Application::Focused()) PauseGame();
 }
 
 void GameMode::AnnounceScore() {

@@ -46,7 +46,8 @@ class GameMode : public engine::Component {
   // Points of the current run; changed only here.
   std::int32_t Score() const { return _score; }
 
-  // Waiting parameters, controller off, audio handler in its slot, fade out of black, start screen.
+  // Waiting parameters, controller off, audio handler in its slot, fade out of black, start screen; a run
+  // pauses itself when the game loses the player's attention (Application focus).
   // The screen controller must have been created (and hidden its screens) before the game mode.
   void Awake() override;
   // Subscribes to NftSelectedMessage and dresses the character in the selected NFT, if any.
@@ -65,12 +66,19 @@ class GameMode : public engine::Component {
   engine::Routine RestartGameRoutine();
   void PauseGame();
   void ResumeGame();
+  // A run in progress and not paused: the character flies under the running set.
+  bool Running() const;
+  // Pauses a run in progress and shows the pause screen; otherwise does nothing. For a lost focus (the
+  // window hidden, the page hidden in the browser) and for the player leaving the game's page.
+  void PauseIfRunning();
+  void OnDestroy() override;
   void QuitGame();
   void OnNftSelectedMessage(const NftSelectedMessage& message);
 
  private:
   void AnnounceScore();
   std::int32_t _score = 0;
+  int _focusListener = 0;
 };
 
 }  // namespace vantry

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 #include "engine/Widgets.h"
 #include "services/MessageRouter.h"
 #include "services/ServiceFactory.h"
@@ -68,7 +69,17 @@ void BlimpSystem::UpdateQueuedText() {
 }
 
 engine::Routine BlimpSystem::DestroyDelayed(engine::GameObject* go) {
-  co_await engine::WaitSeconds{LifetimeSeconds};
+  if (!ClockRunsWhilePaused) {
+    co_await engine::WaitSeconds{LifetimeSeconds};
+  } else {
+    float left = LifetimeSeconds;
+    engine::WaitUntil gone{[this, &left] {
+      bool paused = engine::Time::TimeScale() <= 0;
+      left -= paused && ClockRunsWhilePaused() ? engine::Time::UnscaledDeltaTime() : engine::Time::DeltaTime();
+      return left <= 0;
+    }};
+    co_await std::move(gone);
+  }
   go->GetScene().Destroy(*go);
   --_visible;
   while (_visible < MaxVisible && !_queued.empty()) {

@@ -45,6 +45,9 @@ class BlimpSystem : public engine::Component {
   int MaxWaiting = 3;
   // Shows "+N more" while notices wait; its object is hidden when none do. Optional, set by the scene.
   engine::Text* QueuedText = nullptr;
+  // When set and true, a notice's lifetime also runs while the game is paused (time scale 0): the player
+  // is looking at a page where the paused game is not shown. Optional, set by the scene.
+  std::function<bool()> ClockRunsWhilePaused;
   // Told of every notice shown, with its whole text (automation keeps a history with it). Optional.
   std::function<void(const std::string&)> onSpawned;
 

@@ -242,6 +242,33 @@ TEST_F(GameModeTest, PauseHoldsMotionTheStartWaitAndFadesAndResumeContinues) {
   EXPECT_FALSE(fadeImage->enabled);
 }
 
+TEST_F(GameModeTest, LosingTheFocusPausesARunOnlyAndARunThatStartsUnseenStartsPaused) {
+  Build();
+  engine::Application::SetWindowFocused(false);
+  engine::Application::SetWindowFocused(true);
+  EXPECT_EQ(Current(), "StartScreen") << "nothing to pause before a run";
+
+  mode->StartWaiting();
+  Frames(61);
+  ASSERT_EQ(Current(), "InGameHudScreen");
+  engine::Application::SetPageVisible(false);  // the browser's page went to the background
+  EXPECT_EQ(Current(), "PauseScreen");
+  EXPECT_EQ(engine::Time::TimeScale(), 0);
+  engine::Application::SetPageVisible(true);
+  EXPECT_EQ(Current(), "PauseScreen") << "coming back does not resume by itself";
+  mode->ResumeGame();
+
+  mode->StartRoutine(mode->RestartGameRoutine());
+  Frames(10);
+  mode->StartWaiting();
+  Frames(30);
+  engine::Application::SetWindowFocused(false);
+  EXPECT_EQ(Current(), "WaitingScreen");
+  Frames(31);
+  EXPECT_EQ(Current(), "PauseScreen") << "the run began while the window was hidden";
+  engine::Application::SetWindowFocused(true);
+}
+
 TEST_F(GameModeTest, RestartCoversResetsEverythingAndAnnouncesZeroBeforeUncovering) {
   Build();
   RunToRunning();
