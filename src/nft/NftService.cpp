@@ -127,6 +127,10 @@ std::shared_ptr<VantryNft> NftService::CreateDummyLocalNft(const chain::WalletBa
   return nft;
 }
 
+bool NftService::IsDummyNft(const VantryNft& nft) {
+  return nft.TokenAccount && !nft.MetaplexData.mint.empty() && nft.MetaplexData.mint == nft.TokenAccount->PublicKey;
+}
+
 void NftService::SelectNft(const std::shared_ptr<VantryNft>& nft) {
   if (!nft) return;
   SelectedNft = nft;

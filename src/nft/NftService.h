@@ -43,6 +43,8 @@ class NftService : public engine::Component {
   // The wallet's SPL token accounts, or none when they could not be read (logged as an error).
   core::Task<std::optional<std::vector<chain::TokenAccount>>> GetOwnedTokenAccounts(std::string publicKey);
   std::shared_ptr<VantryNft> CreateDummyLocalNft(const chain::WalletBase& wallet) const;
+  // The stand-in made from the wallet's own key: it has no mint on chain, so it cannot be burned.
+  static bool IsDummyNft(const VantryNft& nft);
   void SelectNft(const std::shared_ptr<VantryNft>& nft);
   bool IsNftSelected(const VantryNft& nft) const;
   std::string GetSelectedNftPubKey() const;

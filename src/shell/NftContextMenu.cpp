@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/TextLayout.h"
 #include "engine/Widgets.h"
 #include "highscore/HighscoreEntry.h"
 #include "nft/MetaPlexInteractionService.h"
@@ -36,7 +37,13 @@ void NftContextMenu::Open(NftItemView& nftItemView) {
     engine::Vec2 here = Root->WorldPosition();
     Root->SetWorldPosition({here.x, std::clamp(at.y, MinY, MaxY)});
   }
-  if (NftNameText) NftNameText->text = currentNft->MetaplexData.data.name;
+  Disarm();
+  if (NftNameText) {
+    const engine::Text& t = *NftNameText;
+    NftNameText->text =
+        engine::TextLayout::Elide(currentNft->MetaplexData.data.name, t.fontSize, t.bold, t.Object().transform.size.x);
+  }
+  if (BurnButton) BurnButton->Object().SetActive(!NftService::IsDummyNft(*currentNft));
   const HighscoreEntry* entry = NftItemView::EntryOf(*currentNft);
   // Without an entry (it is made when the NFT arrives) there is nothing to show yet.
   if (PowerLevelText)
@@ -44,7 +51,14 @@ void NftContextMenu::Open(NftItemView& nftItemView) {
 }
 
 void NftContextMenu::Close() {
+  Disarm();
   if (Root) Root->SetActive(false);
+}
+
+void NftContextMenu::Disarm() {
+  _burnArmed = false;
+  if (ConfirmText) ConfirmText->Object().SetActive(false);
+  if (BurnCaption) BurnCaption->text = BurnLabel;
 }
 
 void NftContextMenu::OnSelectClicked() {
@@ -58,7 +72,18 @@ void NftContextMenu::OnSelectClicked() {
 }
 
 void NftContextMenu::OnBurnClicked() {
-  if (currentNft) core::StartDetached(Burn(currentNft));
+  if (!currentNft || NftService::IsDummyNft(*currentNft)) return;
+  if (!_burnArmed) {
+    _burnArmed = true;
+    if (ConfirmText) {
+      ConfirmText->text = "Burn " + currentNft->MetaplexData.data.name + "? This cannot be undone.";
+      ConfirmText->Object().SetActive(true);
+    }
+    if (BurnCaption) BurnCaption->text = ConfirmBurnLabel;
+    return;
+  }
+  Disarm();
+  core::StartDetached(Burn(currentNft));
 }
 
 core::Task<void> NftContextMenu::Burn(std::shared_ptr<VantryNft> nft) {

@@ -4,6 +4,7 @@
 #include "chain/WalletBase.h"
 #include "core/Log.h"
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 #include "engine/Widgets.h"
 #include "nft/NftService.h"
 #include "services/MessageRouter.h"
@@ -47,6 +48,7 @@ void NftListScreen::Start() {
 }
 
 void NftListScreen::Update() {
+  if (_transferArmedUntil > 0 && engine::Time::UnscaledNow() > _transferArmedUntil) DisarmTransfer();
   auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
   if (!nfts) return;
   SetLoadButtons(!nfts->IsLoadingTokenAccounts);
@@ -61,12 +63,23 @@ void NftListScreen::SetLoadButtons(bool interactable) {
 void NftListScreen::OnPhantomButtonClicked() { core::StartDetached(Login(false)); }
 void NftListScreen::OnDevnetInGameWalletButtonClicked() { core::StartDetached(Login(true)); }
 
+void NftListScreen::SetLoginButtons(bool interactable) {
+  if (PhantomLoginButton) PhantomLoginButton->interactable = interactable;
+  if (DevnetInGameWalletButton) DevnetInGameWalletButton->interactable = interactable;
+}
+
 core::Task<void> NftListScreen::Login(bool devNetLogin) {
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
   if (!holder) co_return;
-  auto account = co_await holder->Login(devNetLogin);
-  // The wallet holder tells the player why a login failed; the screen stays as it was.
-  if (!account) co_return;
+  SetLoginButtons(false);
+  auto logging = holder->Login(devNetLogin);
+  auto account = co_await logging;
+  SetLoginButtons(true);
+  // The screen stays as it was; the error line is also the player's notice.
+  if (!account) {
+    core::Log::Error("Login failed: " + account.Error());
+    co_return;
+  }
   if (WalletPubKeyText) WalletPubKeyText->text = account->PublicKey.ToBase58();
   Show(ConnectedRoot, true);
   Show(NotConnectedRoot, false);
@@ -105,8 +118,19 @@ void NftListScreen::OpenInWallet(const std::string& url) {
 }
 
 void NftListScreen::OnPhantomTransactionButtonClicked() {
+  if (!TransferArmed()) {
+    _transferArmedUntil = engine::Time::UnscaledNow() + ConfirmSeconds;
+    if (PhantomTransactionCaption) PhantomTransactionCaption->text = ConfirmTransferLabel;
+    return;
+  }
+  DisarmTransfer();
   auto transactions = ServiceFactory::Instance().Resolve<TransactionService>();
   if (transactions) transactions->TransferSolanaToPubkey(transactions->EditorExampleWalletPublicKey);
+}
+
+void NftListScreen::DisarmTransfer() {
+  _transferArmedUntil = 0;
+  if (PhantomTransactionCaption) PhantomTransactionCaption->text = TransferLabel;
 }
 
 void NftListScreen::OnNftArrivedMessage(const NftArrivedMessage& message) {

@@ -2,7 +2,8 @@
 // NftListScreen: where the player connects a wallet and sees its NFTs. Before login it shows the two login
 // buttons; after the first successful login the wallet's key, the tab bar and the two NFT lists, plus the
 // reload buttons, the collection and swap pages (opened in the wallet app's browser) and the
-// demonstration transfer. Main thread only.
+// demonstration transfer. A failed login is said (a notice and an error line with the reason) and leaves the
+// login buttons usable again; they are off while a login runs. Main thread only.
 //
 // @warning The button handlers start tasks that resume into this screen; the scene keeps it for the life
 // of the process.
@@ -44,6 +45,11 @@ class NftListScreen : public engine::Component {
   engine::GameObject* TabBarRoot = nullptr;
   engine::GameObject* LoadingSpinner = nullptr;
   engine::Text* WalletPubKeyText = nullptr;
+  // The transfer button's caption: it asks for the second tap. Editor-set, optional.
+  engine::Text* PhantomTransactionCaption = nullptr;
+  std::string TransferLabel = "Send 0.1 SOL";
+  std::string ConfirmTransferLabel = "Tap to confirm";
+  float ConfirmSeconds = 4;  // unscaled seconds the first tap stays armed
 
   // Settings: the collection's page, the swap site's host (with scheme, no path) and the game token.
   std::string GlimmetPageUrl;
@@ -59,7 +65,10 @@ class NftListScreen : public engine::Component {
   void OnNFtsNotCachedButtonClicked();
   void OnGetGlimmetButtonClicked();
   void OnGetVantryTokenButtonClicked();
+  // Money leaves the wallet: the first tap arms the button (its caption asks for confirmation), a second
+  // tap within ConfirmSeconds sends.
   void OnPhantomTransactionButtonClicked();
+  bool TransferArmed() const { return _transferArmedUntil > 0; }
   void OnNftArrivedMessage(const NftArrivedMessage& message);
   void OnNftLoadingStartedMessage(const NftLoadingStartedMessage& message);
   void OnNftLoadingFinishedMessage(const NftLoadingFinishedMessage& message);
@@ -75,6 +84,9 @@ class NftListScreen : public engine::Component {
   core::Task<void> Login(bool devNetLogin);
   void OpenInWallet(const std::string& url);
   void SetLoadButtons(bool interactable);
+  void SetLoginButtons(bool interactable);
+  void DisarmTransfer();
+  double _transferArmedUntil = 0;
 };
 
 }  // namespace vantry
