@@ -166,7 +166,8 @@ void PhantomWallet::OnRedirect(const std::string& url) {
   const std::string target = url.substr(0, mark);
   if (target != RedirectLink(ConnectedPath) && target != RedirectLink(SignedPath)) return;
   if (!AwaitingReply() || target != _pending->target) {
-    core::Log::Warning("Ignored a wallet redirect no request is waiting for: " + target);
+    // Said on screen too (an error line becomes a notice): a reply nobody asked for may be a replay.
+    core::Log::Error("Refused a wallet reply no request is waiting for: " + target);
     return;
   }
   auto pending = _pending;  // resuming may start the next request, which replaces _pending

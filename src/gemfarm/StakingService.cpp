@@ -29,6 +29,17 @@ namespace {
 
 void Notice(const std::string& text) { StakingService::Notice(text); }
 
+// The player's line for a refused refresh: the innermost reason of the first line ("node error -32002:
+// Transaction simulation failed: This transaction has already been processed" → its last part).
+std::string RefreshFailure(const std::string& error) {
+  if (error.find("already been processed") != std::string::npos || error.find("already processed") != std::string::npos)
+    return "Farm refresh not sent: the same refresh was just sent";
+  std::string line = error.substr(0, error.find('\n'));
+  if (std::size_t colon = line.rfind(": "); colon != std::string::npos && colon + 2 < line.size())
+    line = line.substr(colon + 2);
+  return "Farm refresh failed: " + line;
+}
+
 // The wallet every chain access goes through, when someone is logged in with it; null otherwise.
 chain::WalletBase* LoggedInWallet() {
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
@@ -127,7 +138,9 @@ core::Task<std::optional<chain::Signature>> StakingService::RefreshFarmAsync() {
   }
   auto sent = co_await wallet->SignAndSendTransaction(std::move(*transaction));
   if (!sent) {
-    Notice(sent.Error());
+    // One line for the player; the node's whole answer is for the log.
+    Log::Warning("The farm refresh was not sent: " + sent.Error());
+    Notice(RefreshFailure(sent.Error()));
     co_return std::nullopt;
   }
   auto transactions = ServiceFactory::Instance().Resolve<TransactionService>();
@@ -136,7 +149,11 @@ core::Task<std::optional<chain::Signature>> StakingService::RefreshFarmAsync() {
     co_return sent.Value();
   }
   transactions->CheckSignatureStatus(
-      sent.Value().ToBase58(), [] { Log::Info("Farm refreshed successfully."); },
+      sent.Value().ToBase58(),
+      [] {
+        Log::Info("Farm refreshed successfully.");
+        Notice("Farm refreshed");
+      },
       TransactionService::TransactionResult::confirmed);
   co_return sent.Value();
 }

@@ -2,10 +2,12 @@
 // StakingService: lets the logged-in player act on the one gem farm of the game (GemFarmPDAHelper::Farm).
 // RefreshFarm builds a transaction of one RefreshFarmer instruction for the player's farmer account, has
 // the current wallet sign it (as fee payer only: no account of the instruction signs) and send it, and
-// follows the signature to confirmed, when "Farm refreshed successfully." goes to the log. A wallet
-// without a farmer account gets one first: an InitFarmer transaction, followed to confirmed, before the
-// refresh (the program refuses to refresh a farmer that does not exist). Failures are told as notices:
-// "Block hash null. Connected to internet?" without a block hash, the wallet's reason when the send fails.
+// follows the signature to confirmed, when "Farm refreshed successfully." goes to the log and "Farm
+// refreshed" to the screen. A wallet without a farmer account gets one first: an InitFarmer transaction,
+// followed to confirmed, before the refresh (the program refuses to refresh a farmer that does not exist).
+// Failures are told as notices: "Block hash null. Connected to internet?" without a block hash; when the
+// refresh's send fails, one line (the innermost reason, or "the same refresh was just sent" for a
+// duplicate) while the whole reason goes to the log.
 //
 // The staking road: Stake (FlashDeposit of one NFT: into the farmer's vault, and staking begins), Claim,
 // Unstake (the first one starts the cooldown, the one after it ends staking) and Withdraw (the gem bank's

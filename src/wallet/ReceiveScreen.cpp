@@ -4,8 +4,12 @@
 #include "core/Log.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+#include "services/Messages.h"
 #include "services/ServiceFactory.h"
 #include "wallet/QrCode.h"
+#include "wallet/TransactionService.h"
 #include "wallet/WalletHolderService.h"
 
 namespace vantry {
@@ -37,7 +41,24 @@ core::Task<void> ReceiveScreen::RequestAirdrop() {
   if (!wallet || !wallet->Account()) co_return;
   auto asking = wallet->RequestAirdrop(chain::Lamports(AirdropLamports));
   auto signature = co_await asking;
-  if (!signature) core::Log::Error("The airdrop failed: " + signature.Error());
+  if (!signature) {
+    core::Log::Error("The airdrop failed: " + signature.Error());
+    co_return;
+  }
+  auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true);
+  if (router) router->RaiseMessage(ShowBlimpMessage("Airdrop of 1 SOL requested"));
+  auto transactions = ServiceFactory::Instance().Resolve<TransactionService>(true);
+  if (!transactions) co_return;
+  // Said once it has landed, with the balance read again.
+  transactions->CheckSignatureStatus(
+      signature.Value().ToBase58(),
+      [] {
+        if (auto r = ServiceFactory::Instance().Resolve<MessageRouter>(true)) {
+          r->RaiseMessage(ShowBlimpMessage("Airdrop of 1 SOL arrived"));
+          r->RaiseMessage(SolBalanceChangedMessage{});
+        }
+      },
+      TransactionService::TransactionResult::confirmed);
 }
 
 void ReceiveScreen::ShowScreen() {

@@ -20,6 +20,7 @@
 #include "core/AtomicFile.h"
 #include "core/DeepLinkChannel.h"
 #include "core/DiskStorage.h"
+#include "core/Log.h"
 
 extern char** environ;
 
@@ -249,8 +250,15 @@ TEST_F(PhantomWalletProtocolTest, OneRequestAtATimeAndAnAnswerNobodyWaitsForIsIg
   Deliver(ConnectRedirect(KnownWalletKey, KnownNonce, KnownData));
   ASSERT_TRUE(login.IsDone());
   ASSERT_TRUE(login.Result().Ok());
+  std::vector<std::string> errors;
+  int receiver = core::Log::AddReceiver([&](const std::string& text, const std::string&, core::LogLevel level) {
+    if (level == core::LogLevel::Error) errors.push_back(text);
+  });
   Deliver(ConnectRedirect(KnownWalletKey, KnownNonce, KnownData));  // a repeat after it was answered
+  core::Log::RemoveReceiver(receiver);
   EXPECT_FALSE(wallet->AwaitingReply());
+  ASSERT_EQ(errors.size(), 1u) << "a refused reply is an error line, which the game shows as a notice";
+  EXPECT_NE(errors[0].find("Refused a wallet reply no request is waiting for"), std::string::npos) << errors[0];
 }
 
 TEST_F(PhantomWalletProtocolTest, GivesUpWhenTheWalletDoesNotAnswer) {

@@ -172,6 +172,16 @@ TEST_F(StakingServiceTest, RefreshSendsOneNineByteRefreshFarmerSignedOnlyByTheFe
   EXPECT_EQ(Count(Refreshed), 2u);
   EXPECT_EQ(Errors(), 0u);
   EXPECT_EQ(runner.Count("Transaction finalized"), 3u) << "the polling's notice for the farmer and each refresh";
+  EXPECT_EQ(runner.Count("Farm refreshed"), 2u) << "the player is told, not only the log";
+
+  // A refresh the node has already seen (the same transaction sent twice): one plain line, not its answer.
+  runner.notices.clear();
+  node.AdminCall("POST", "/admin/fault",
+                 R"({"method":"sendTransaction","error":{"code":-32002,"message":"Transaction simulation failed: )"
+                 R"(This transaction has already been processed"}})");
+  EXPECT_FALSE(runner.Await(staking->RefreshFarmAsync()));
+  ASSERT_EQ(runner.notices.size(), 1u);
+  EXPECT_EQ(runner.notices[0], "Farm refresh not sent: the same refresh was just sent");
 }
 
 TEST_F(StakingServiceTest, WithoutANodeTheOnlyVisibleEffectIsTheBlockHashNotice) {
