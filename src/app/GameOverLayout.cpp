@@ -27,7 +27,13 @@ Button& WithClick(Button& button, AudioFX* click) {
 }
 
 void MakeMedal(Scene& scene, GameObject& stats, GameOverScreen& over) {
-  Caption(scene, &stats, "MedalCaption", "MEDAL", {-160, 110}, {240, 40}, 28, colors::Edge, true);
+  Caption(scene, &stats, "MedalCaption", "MEDAL", {-160, 118}, {240, 36}, 26, colors::Edge, true);
+  // The empty place a medal goes in, and what earns the first: covered once a medal is won.
+  Image& slot = Node(scene, &stats, "MedalSlot", {-160, -16}, {150, 150}).AddComponent<Image>();
+  slot.texture = Artwork::Dot(150);
+  slot.color = {colors::Edge.r, colors::Edge.g, colors::Edge.b, 0.5f};
+  slot.raycastTarget = false;
+  Caption(scene, &stats, "MedalSlotText", "10 points for the first", {-160, -16}, {130, 60}, 18, colors::Ink, true);
   Image& medal = Node(scene, &stats, "MedalImage", {-160, -16}, {170, 170}).AddComponent<Image>();
   medal.raycastTarget = false;
   auto params = std::make_shared<MedalParameters>();
@@ -42,15 +48,24 @@ void MakeMedal(Scene& scene, GameObject& stats, GameOverScreen& over) {
   over.medalHud = &hud;
 }
 
+// The run's score, the best on this device and the NFT's best on chain, each best with its own badge.
 void MakeResults(Scene& scene, GameObject& stats, GameOverScreen& over) {
-  Caption(scene, &stats, "ScoreCaption", "SCORE", {140, 110}, {240, 40}, 28, colors::Edge, true);
-  over.scoreText = &Caption(scene, &stats, "GameOverScoreText", "0", {140, 54}, {240, 70}, 60, colors::Ink, true);
-  Caption(scene, &stats, "BestCaption", "BEST", {140, -16}, {240, 40}, 28, colors::Edge, true);
-  over.highScoreText = &Caption(scene, &stats, "BestScoreText", "0", {140, -74}, {240, 70}, 60, colors::Ink, true);
-  GameObject& badge = CardPanel(scene, &stats, "NewHud", {230, 150}, {160, 56}, colors::Gold);
-  badge.GetComponent<Image>()->raycastTarget = false;
-  Caption(scene, &badge, "NewHudText", "NEW BEST", {0, 2}, {150, 40}, 24, colors::Ink, true);
-  over.newHud = &badge;
+  Caption(scene, &stats, "ScoreCaption", "SCORE", {140, 118}, {240, 36}, 26, colors::Edge, true);
+  over.scoreText = &Caption(scene, &stats, "GameOverScoreText", "0", {140, 70}, {240, 64}, 56, colors::Ink, true);
+  Caption(scene, &stats, "BestCaption", "BEST HERE", {60, 12}, {170, 30}, 20, colors::Edge, true);
+  over.highScoreText = &Caption(scene, &stats, "BestScoreText", "0", {60, -28}, {170, 52}, 44, colors::Ink, true);
+  Caption(scene, &stats, "ChainBestCaption", "ON CHAIN", {220, 12}, {170, 30}, 20, colors::Edge, true);
+  over.chainBestText = &Caption(scene, &stats, "ChainBestText", "-", {220, -28}, {170, 52}, 44, colors::Ink, true);
+  auto badge = [&](const std::string& name, Vec2 at) {
+    GameObject& b = CardPanel(scene, &stats, name, at, {150, 40}, colors::Gold);
+    b.GetComponent<Image>()->raycastTarget = false;
+    Caption(scene, &b, name + "Text", "NEW BEST", {0, 1}, {140, 30}, 20, colors::Ink, true);
+    return &b;
+  };
+  over.newHud = badge("NewHud", {60, -82});
+  over.newChainHud = badge("NewChainHud", {220, -82});
+  Caption(scene, &stats, "LevelHint", "Your level grows with the scores you submit.", {0, -140}, {580, 30}, 20,
+          colors::Edge);
 }
 
 }  // namespace
@@ -90,6 +105,9 @@ GameOverParts BuildGameOverScreen(Scene& scene, GameObject& parent, AudioFX* cli
   over.submitHighscoreButton = &WithClick(
       FaceButton(scene, &results, "SubmitHighscoreButton", "SUBMIT HIGHSCORE", {0, -160}, {440, 90}, colors::Gold),
       click);
+  // Dark on the gold face: cream on yellow cannot be read.
+  over.submitHighscoreButton->Object().FindDescendant("SubmitHighscoreButtonText")->GetComponent<Text>()->color =
+      colors::Ink;
   parts.restart =
       &WithClick(FaceButton(scene, &results, "RestartButton", "RESTART", {0, -290}, {400, 120}, colors::Go), click);
   parts.quit = &WithClick(FaceButton(scene, &results, "QuitButton", "QUIT", {0, -430}, {300, 96}), click);

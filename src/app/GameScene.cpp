@@ -6,6 +6,7 @@
 #include "app/NftScreens.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
+#include "app/ShellTuning.h"
 #include "app/StakingScene.h"
 #include "engine/Application.h"
 #include "engine/Sprite.h"
@@ -13,6 +14,8 @@
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/ServiceFactory.h"
+#include "shell/PagedView.h"
+#include "shell/TabBarComponent.h"
 
 namespace vantry::app {
 
@@ -71,6 +74,11 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& settings) {
   BuildNftScreens(scene, canvas, settings, handles);
   BuildStakingScene(scene, *handles.router->Object().Parent(), canvas, settings);
   handles.blimps = &MakeNotices(scene, handles.blimpRoot);
+  // A run paused because the player went to another page must not hold that page's notices.
+  handles.blimps->ClockRunsWhilePaused = [] {
+    auto tabs = ServiceFactory::Instance().Resolve<TabBarComponent>(true);
+    return tabs && tabs->PagedView && tabs->PagedView->CurrentPage() != shell::tuning::GamePage;
+  };
   scene.EndBatch();
   return handles;
 }

@@ -420,10 +420,10 @@ void MakeStartScreen(Scene& scene, GameObject& canvas, const Art& art, Screens& 
   ShadowedCaption(scene, &screen, "SubtitleText", "Fly your NFT through the market", {0, 300}, {660, 50}, 32,
                   colors::Cream);
   GameObject& selected = Node(scene, &screen, "NftSelected", {0, 210}, {660, 50});
-  Caption(scene, &selected, "NftSelectedText", "Flying with your NFT", {0, 0}, {660, 50}, 28, colors::Cream, false);
+  ShadowedCaption(scene, &selected, "NftSelectedText", "Flying with your NFT", {0, 0}, {660, 50}, 32, colors::Cream);
   GameObject& unselected = Node(scene, &screen, "NftUnselected", {0, 210}, {660, 50});
-  Caption(scene, &unselected, "NftUnselectedText", "No NFT selected - flying the house bird", {0, 0}, {660, 50}, 26,
-          colors::Cream, false);
+  ShadowedCaption(scene, &unselected, "NftUnselectedText", "No NFT selected - flying the house bird", {0, 0}, {660, 50},
+                  28, colors::Cream);
   s.start->NftSelectedRoot = &selected;
   s.start->NftUnselectedRoot = &unselected;
 
@@ -667,6 +667,7 @@ void BuildGameplay(Scene& scene, GameObject& canvas, const Settings& settings, S
   GameSaver& saver = conductor.AddComponent<GameSaver>();
   GameMode& mode = conductor.AddComponent<GameMode>();
   Wire(mode, w, s, saver, audio);
+  s.gameOver->gameSaver = &saver;
   w.autopilot->screens = s.controller;
   w.autopilot->gameMode = &mode;
   AddCommands(handles, w, s);

@@ -8,9 +8,13 @@
 #include "app/ShellRecipes.h"
 #include "app/ShellTuning.h"
 #include "app/WalletScreens.h"
+#include "engine/ModalPanel.h"
+#include "engine/ScrollView.h"
+#include "engine/SwipeArea.h"
 #include "engine/Widgets.h"
 #include "game/Artwork.h"
 #include "game/GameLinks.h"
+#include "game/GameMode.h"
 #include "game/IntroductionComponent.h"
 #include "game/SimpleRotate.h"
 #include "highscore/HighscoreService.h"
@@ -39,18 +43,33 @@ struct Page {
   NftListScreen* screen = nullptr;
 };
 
+// One column: its title, and a scroll view onto the cards (the list's item root is the moving content).
 NftItemListView& MakeList(Scene& scene, GameObject& parent, const std::string& name, const std::string& title,
                           float x) {
   Caption(scene, &parent, name + "Title", title, {x, tuning::ListTop + 22}, {tuning::ColumnWidth, 36}, 24, colors::Gold,
           true);
-  GameObject& root = Node(scene, &parent, name, {x, tuning::ListTop - tuning::ListHeight / 2},
-                          {tuning::ColumnWidth, tuning::ListHeight});
+  GameObject& viewport = Node(scene, &parent, name + "Viewport", {x, tuning::ListTop - tuning::ListHeight / 2},
+                              {tuning::ColumnWidth, tuning::ListHeight});
+  auto& scroll = viewport.AddComponent<ScrollView>();
+  GameObject& root = Node(scene, &viewport, name, {0, 0}, {tuning::ColumnWidth, tuning::ListHeight});
   auto& layout = root.AddComponent<VerticalLayout>();
   layout.spacing = tuning::CardSpacing;
+  scroll.content = &root;
+  Image& bar =
+      Node(scene, &viewport, name + "ScrollBar", {tuning::ColumnWidth / 2 - 5, 0}, {6, 100}).AddComponent<Image>();
+  bar.color = colors::Cream;
+  bar.raycastTarget = false;
+  scroll.scrollBar = &bar;
   auto& list = root.AddComponent<NftItemListView>();
   list.ItemRoot = &root;
   list.itemTemplate = [](Scene& s, GameObject* p) -> GameObject& { return NftCardRecipe(s, p, tuning::ColumnWidth); };
   return list;
+}
+
+// The caption child of a FaceButton.
+Text* CaptionOf(Button& button) {
+  GameObject* caption = button.Object().FindDescendant(button.Object().Name() + "Text");
+  return caption ? caption->GetComponent<Text>() : nullptr;
 }
 
 void MakeLogin(Scene& scene, GameObject& page, NftListScreen& screen) {
@@ -90,6 +109,7 @@ void MakeConnected(Scene& scene, GameObject& page, NftListScreen& screen, const 
   screen.GetNFtsNotCachedButton = &FaceButton(scene, &root, "GetNFtsNotCachedButton", "Reload fresh", {0, 446}, button);
   screen.PhantomTransactionButton =
       &FaceButton(scene, &root, "PhantomTransactionButton", "Send 0.1 SOL", {236, 446}, button, colors::Go);
+  screen.PhantomTransactionCaption = CaptionOf(*screen.PhantomTransactionButton);
   screen.GetGlimmetButton = &FaceButton(scene, &root, "GetGlimmetButton", "Glimmet page", {-236, 378}, button);
   screen.GetVantryTokenButton = &FaceButton(scene, &root, "GetVantryTokenButton", "Buy token", {0, 378}, button);
 
@@ -117,16 +137,20 @@ void MakeConnected(Scene& scene, GameObject& page, NftListScreen& screen, const 
   screen.LoadingSpinner = &spinner.Object();
 }
 
+// Modal: a dimmed backdrop over the page; a press on it closes the menu.
 void MakeContextMenu(Scene& scene, GameObject& page, NftListScreen& screen) {
   GameObject& holder = Node(scene, &page, "NftContextMenu", {0, 0}, {720, 1280});
-  GameObject& root = CardPanel(scene, &holder, "NftContextMenuRoot", {0, 0}, {560, 300});
+  GameObject& root = CardPanel(scene, &holder, "NftContextMenuRoot", {0, 0}, {560, 350});
   auto& menu = holder.AddComponent<NftContextMenu>();
+  root.AddComponent<ModalPanel>().onBackdropPressed = [&menu] { menu.Close(); };
   menu.Root = &root;
-  menu.NftNameText = &Caption(scene, &root, "NftNameText", "", {0, 100}, {520, 50}, 34, colors::Ink, true);
-  menu.PowerLevelText = &Caption(scene, &root, "PowerLevelText", "", {0, 50}, {520, 40}, 26, colors::Edge);
-  menu.SelectButton = &FaceButton(scene, &root, "SelectButton", "Fly with it", {-130, -40}, {240, 80}, colors::Go);
-  menu.BurnButton = &FaceButton(scene, &root, "BurnButton", "Burn", {130, -40}, {240, 80}, colors::Danger);
-  menu.CloseButton = &FaceButton(scene, &root, "CloseButton", "Close", {0, -110}, {200, 56});
+  menu.NftNameText = &Caption(scene, &root, "NftNameText", "", {0, 128}, {520, 50}, 34, colors::Ink, true);
+  menu.PowerLevelText = &Caption(scene, &root, "PowerLevelText", "", {0, 84}, {520, 40}, 26, colors::Edge);
+  menu.ConfirmText = &Caption(scene, &root, "BurnConfirmText", "", {0, 28}, {520, 60}, 22, colors::Danger, true);
+  menu.SelectButton = &FaceButton(scene, &root, "SelectButton", "Fly with it", {-130, -50}, {240, 80}, colors::Go);
+  menu.BurnButton = &FaceButton(scene, &root, "BurnButton", "Burn", {130, -50}, {240, 80}, colors::Danger);
+  menu.BurnCaption = CaptionOf(*menu.BurnButton);
+  menu.CloseButton = &FaceButton(scene, &root, "CloseButton", "Close", {0, -130}, {200, 56});
   menu.Lists = {screen.NftItemListView, screen.GlimmetNftItemListView};
   menu.MinY = -300;
   menu.MaxY = 300;
@@ -189,19 +213,23 @@ GameObject& NftCardRecipe(Scene& scene, GameObject* parent, float width) {
   auto& view = card.AddComponent<NftItemView>();
   view.Button = card.GetComponent<Button>();
   float left = -width / 2;
-  GameObject& marker = Node(scene, &card, "SelectionMarker", {left + 5, 0}, {10, tuning::CardHeight - 10});
+  // Everything inside the card's rounded border (22 units of corner, a few of edge).
+  GameObject& marker = Node(scene, &card, "SelectionMarker", {left + 13, 0}, {8, tuning::CardHeight - 34});
   marker.AddComponent<Image>().color = colors::Go;
   marker.GetComponent<Image>()->raycastTarget = false;
   view.SelectionMarker = &marker;
-  Image& icon = Node(scene, &card, "Icon", {left + 52, 0}, {68, 68}).AddComponent<Image>();
+  Image& icon = Node(scene, &card, "Icon", {left + 58, 0}, {68, 68}).AddComponent<Image>();
   icon.raycastTarget = false;
   icon.preserveAspect = true;
   view.Icon = &icon;
-  float textX = left + 96 + (width - 104) / 2;
-  Vec2 textSize{width - 108, 26};
-  view.Headline = &Caption(scene, &card, "Headline", "", {textX, 27}, textSize, 22, colors::Ink, true);
-  view.Description = &Caption(scene, &card, "Description", "", {textX, 1}, {textSize.x, 34}, 14, colors::Edge);
-  view.PowerLevel = &Caption(scene, &card, "PowerLevel", "Loading", {textX, -29}, textSize, 18, colors::Ink, true);
+  view.Placeholder = Artwork::Panel(68, 68, 14, colors::Cream, colors::Edge);
+  icon.texture = view.Placeholder;
+  float textX = left + 100 + (width - 112) / 2;
+  Vec2 textSize{width - 116, 26};
+  view.Headline = &Caption(scene, &card, "Headline", "", {textX, 28}, textSize, 22, colors::Ink, true);
+  view.Description = &Caption(scene, &card, "Description", "", {textX, 3}, {textSize.x, 26}, 14, colors::Edge);
+  view.PowerLevel =
+      &Caption(scene, &card, "PowerLevel", "Loading", {textX, -24}, {textSize.x, 24}, 18, colors::Ink, true);
   for (Text* t : {view.Headline, view.Description, view.PowerLevel}) t->align = TextAlign::Left;
   return card;
 }
@@ -228,6 +256,26 @@ void BuildNftScreens(Scene& scene, GameObject& canvas, const Settings& settings,
   // shows the game flying itself.
   view.startPage = settings.Get("autopilot") == "true" ? tuning::GamePage : tuning::WalletPage;
   MakeTabBar(scene, shellRoot, screen, view);
+  // Leaving the game's page pauses a run, as a phone game does when it goes out of sight.
+  if (GameObject* conductor = scene.Find("GameMode"))
+    if (auto* mode = conductor->GetComponent<GameMode>())
+      view.onPageChanged = [mode](int shown) {
+        if (shown != tuning::GamePage) mode->PauseIfRunning();
+      };
+  // Swiping over the pages turns them like the tabs (vertical drags go to the lists inside).
+  // On the game's page only the screens without a run take the swipe (a press in a run is a flap).
+  std::vector<GameObject*> swiped{&shellRoot};
+  for (const char* name : {"StartScreen", "PauseScreen", "GameOverScreen"})
+    for (GameObject* screenObject : scene.FindAll(name, false)) {
+      Image& catcher = screenObject->AddComponent<Image>();
+      catcher.color = {0, 0, 0, 0};
+      swiped.push_back(screenObject);
+    }
+  for (GameObject* area : swiped) {
+    auto& swipe = area->AddComponent<SwipeArea>();
+    swipe.onDrag = [&view](float distance) { view.Follow(distance); };
+    swipe.onRelease = [&view](float distance, float velocity) { view.Settle(distance, velocity); };
+  }
   ServiceLinks::Connect();
   AddCommands(handles);
 }

@@ -19,7 +19,7 @@ constexpr const char* VideoChannel = "https://www.youtube.com/@vantry-game";    
 // list shows only it, so every NFT is listed once.
 constexpr const char* GlimmetSymbol = "GLIM";
 constexpr float ColumnWidth = 344;
-constexpr float CardHeight = 86;
+constexpr float CardHeight = 96;
 constexpr float CardSpacing = 4;
 constexpr float ListTop = 236;  // canvas y of the lists' top edge
 constexpr float ListHeight = 790;

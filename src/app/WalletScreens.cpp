@@ -5,7 +5,9 @@
 #include "app/ShellRecipes.h"
 #include "app/ShellTuning.h"
 #include "chain/StreamingRpcClient.h"
+#include "engine/ModalPanel.h"
 #include "engine/Widgets.h"
+#include "game/Artwork.h"
 #include "wallet/ReceiveScreen.h"
 #include "wallet/WalletHolder.h"
 #include "wallet/WalletScreenSet.h"
@@ -21,9 +23,17 @@ WalletScreen& MakeOverview(Scene& scene, GameObject& panel, WalletHolder& holder
   GameObject& root = Node(scene, &panel, "WalletOverviewScreen", {0, 0}, tuning::PanelSize);
   auto& screen = root.AddComponent<WalletScreen>();
   Caption(scene, &root, "WalletTitle", "Wallet", {0, 340}, {540, 70}, 50, colors::Ink, true);
-  GameObject& lamp = Node(scene, &root, "SubscriptionLamp", {-150, 240}, {40, 40});
-  lamp.AddComponent<Image>().color = {1, 0, 0, 1};
-  lamp.AddComponent<Button>().interactable = false;  // a lamp, not a control
+  // A round lamp in a dark socket; WalletHolder tints the light green or red.
+  CardPanel(scene, &root, "SubscriptionLampSocket", {-150, 240}, {52, 52}, colors::Ink)
+      .GetComponent<Image>()
+      ->raycastTarget = false;
+  GameObject& lamp = Node(scene, &root, "SubscriptionLamp", {-150, 240}, {44, 44});
+  Image& light = lamp.AddComponent<Image>();
+  light.texture = Artwork::Dot(44);
+  light.color = {1, 0, 0, 1};
+  Button& indicator = lamp.AddComponent<Button>();
+  indicator.interactable = false;  // a lamp, not a control
+  indicator.dimWhenDisabled = false;
   holder.subscriptionImage = lamp.GetComponent<Button>();
   holder.subscription_txt =
       &Caption(scene, &root, "SubscriptionText", "Not Subscribed", {40, 240}, {320, 44}, 28, colors::Ink, true);
@@ -60,6 +70,8 @@ void BuildWalletPanel(Scene& scene, GameObject& connectedRoot, const Settings& s
   holder.toggleWallet_btn = &FaceButton(scene, &holderObject, "WalletButton", "Wallet", {292, 600}, {124, 52});
   GameObject& panel = CardPanel(scene, &holderObject, "WalletPanel", {0, -40}, tuning::PanelSize);
   holder.wallet = &panel;
+  // Modal: nothing of the page (the farm button included) is drawn over it or pressed through it.
+  panel.AddComponent<ModalPanel>().onBackdropPressed = [&panel] { panel.SetActive(false); };
   auto& set = panel.AddComponent<WalletScreenSet>();
   WalletScreen& overview = MakeOverview(scene, panel, holder, set);
   ReceiveScreen& receive = MakeReceive(scene, panel, set);

@@ -15,7 +15,7 @@ void NftItemView::SetData(std::shared_ptr<VantryNft> nft, ClickAction onButtonCl
     if (Object().ActiveInHierarchy()) {
       Icon->Object().SetActive(true);
       const auto& image = nft->MetaplexData.nftImage;
-      if (image && image->file) Icon->texture = image->file;
+      Icon->texture = image && image->file ? image->file : Placeholder;
     }
   }
   auto nfts = ServiceFactory::Instance().Resolve<NftService>();

@@ -15,6 +15,7 @@ struct HighscoreEntry;
 namespace engine {
 class Button;
 class Image;
+class Texture;
 class Text;
 }  // namespace engine
 
@@ -24,6 +25,8 @@ class NftItemView : public engine::Component {
 
   // Editor-set parts of the card.
   engine::Image* Icon = nullptr;
+  // Shown in Icon for an NFT without a picture. Editor-set, optional.
+  std::shared_ptr<engine::Texture> Placeholder;
   engine::Text* Headline = nullptr;
   engine::Text* Description = nullptr;
   engine::Text* PowerLevel = nullptr;  // "Score: N", or "Loading" before the highscore is known

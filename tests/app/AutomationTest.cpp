@@ -54,7 +54,11 @@ TEST_F(AutomationTest, ErrorLinesBecomeNoticesWarningLinesDoNot) {
   EXPECT_NE(logs.dump().find("[warning] just a warning"), std::string::npos);
 }
 
-TEST_F(AutomationTest, PausedGameKeepsItsNotices) {
+TEST_F(AutomationTest, PausedGameKeepsItsNoticesWhereTheGameIsInSight) {
+  // A swipe to the left brings in the game's page (the wallet page comes first).
+  ASSERT_TRUE(game->Send({{"cmd", "drag"}, {"from", {600, 700}}, {"to", {150, 700}}, {"seconds", 0.25}})["ok"]);
+  game->Send({{"cmd", "advance"}, {"seconds", 0.5}});
+  ASSERT_EQ(game->Send({{"cmd", "nfts"}})["page"], 1);
   game->Send({{"cmd", "timescale"}, {"value", 0}});
   game->Send({{"cmd", "notice"}, {"text", "frozen"}});
   game->Send({{"cmd", "advance"}, {"seconds", 10}});
@@ -62,6 +66,14 @@ TEST_F(AutomationTest, PausedGameKeepsItsNotices) {
   EXPECT_EQ(game->Send({{"cmd", "dump"}})["timeScale"], 0.0);
   game->Send({{"cmd", "timescale"}, {"value", 1}});
   game->Send({{"cmd", "advance"}, {"seconds", 2.6}});
+  EXPECT_TRUE(Notices().empty());
+
+  // On another page the paused game is out of sight, and its notices go in their time.
+  ASSERT_TRUE(game->Send({{"cmd", "drag"}, {"from", {150, 700}}, {"to", {600, 700}}, {"seconds", 0.25}})["ok"]);
+  game->Send({{"cmd", "timescale"}, {"value", 0}});
+  game->Send({{"cmd", "notice"}, {"text", "elsewhere"}});
+  game->Send({{"cmd", "advance"}, {"seconds", 2.6}});
+  EXPECT_EQ(game->Send({{"cmd", "nfts"}})["page"], 0);
   EXPECT_TRUE(Notices().empty());
 }
 

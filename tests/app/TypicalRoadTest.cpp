@@ -220,6 +220,10 @@ TEST_F(TypicalRoadTest, SelectPlaySubmitAndASecondRunRestoresTheSelectionAndTheS
   // The demonstration transfer refreshes the balance as soon as it is confirmed.
   Advance(3);  // the earlier notices go
   ASSERT_TRUE(Click("PhantomTransactionButton")["ok"]);
+  EXPECT_EQ(Text("PhantomTransactionButtonText"), "Tap to confirm") << "money leaves only on the second tap";
+  EXPECT_FALSE(WaitFor("notice", "Sending transaction", 1)["ok"]);
+  ASSERT_TRUE(Click("PhantomTransactionButton")["ok"]);
+  EXPECT_EQ(Text("PhantomTransactionButtonText"), "Send 0.1 SOL");
   EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
   Advance(1);
   EXPECT_EQ(Text("SolBalance"), "0.90 sol") << "1 SOL less the highscore, its account, the fees and 0.1 SOL";
@@ -319,7 +323,20 @@ TEST_F(TypicalRoadTest, ABurnIsToldAndTheNftLeavesTheListOnceTheNodeHasConfirmed
   LogInWithTheInAppWallet();
   json owl = Collection()["owners"][Text("WalletPubKeyText")][5];
   const std::string mint = owl["mint"], name = owl["name"];
+  // The dummy NFT (the wallet's own key) offers no burn.
+  ASSERT_TRUE(Click("NftItem:" + Text("WalletPubKeyText"))["ok"]);
+  EXPECT_FALSE(Active("BurnButton"));
+  ASSERT_TRUE(Click("CloseButton")["ok"]);
+
   ASSERT_TRUE(Click("NftItem:" + mint)["ok"]);
+  ASSERT_TRUE(Click("BurnButton")["ok"]);
+  EXPECT_EQ(Text("BurnConfirmText"), "Burn " + name + "? This cannot be undone.");
+  EXPECT_EQ(Text("BurnButtonText"), "Yes, burn");
+  EXPECT_FALSE(WaitFor("notice", "Burning " + name, 1)["ok"]) << "one tap burns nothing";
+  ASSERT_TRUE(Click("CloseButton")["ok"]);
+  ASSERT_TRUE(Click("NftItem:" + mint)["ok"]);
+  EXPECT_FALSE(Active("BurnConfirmText")) << "closing disarms";
+  ASSERT_TRUE(Click("BurnButton")["ok"]);
   ASSERT_TRUE(Click("BurnButton")["ok"]);
   EXPECT_TRUE(Active("NftContextMenuRoot")) << "the menu stays open while the burn runs";
   EXPECT_TRUE(WaitFor("notice", "Burning " + name)["ok"]);
