@@ -48,7 +48,12 @@ class Base58Value {
 
   // Byte order; used for sorted containers, not for the account order of messages.
   friend constexpr bool operator==(const Derived& a, const Derived& b) { return a._bytes == b._bytes; }
-  friend constexpr auto operator<=>(const Derived& a, const Derived& b) { return a._bytes <=> b._bytes; }
+  // Spelled out: the browser toolchain's libc++ 13 has no <=> for std::array.
+  friend constexpr std::strong_ordering operator<=>(const Derived& a, const Derived& b) {
+    for (std::size_t i = 0; i < N; ++i)
+      if (a._bytes[i] != b._bytes[i]) return a._bytes[i] <=> b._bytes[i];
+    return std::strong_ordering::equal;
+  }
 
  private:
   Array _bytes;

@@ -1,7 +1,5 @@
 #include "core/HttpClient.h"
 
-#include "core/CurlTransport.h"
-
 namespace vantry::core {
 
 HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport, MainLoop& loop)
@@ -38,7 +36,7 @@ struct SendAwaiter {
   HttpResponse response;
   bool await_ready() const noexcept { return false; }
   void await_suspend(coro::coroutine_handle<> h) {
-    transport.Send(std::move(request), [this, h](HttpResponse r) {
+    transport.Send(std::move(request), [this, h](HttpResponse r) mutable {  // libc++ 13: resume is not const
       response = std::move(r);
       h.resume();
     });

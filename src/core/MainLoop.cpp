@@ -34,7 +34,7 @@ struct DelayAwaiter {
   double seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(coro::coroutine_handle<> h) {
-    loop.After(seconds, [h] { h.resume(); });
+    loop.After(seconds, [h]() mutable { h.resume(); });  // libc++ 13: resume is not const
   }
   void await_resume() const noexcept {}
 };

@@ -57,7 +57,7 @@ void ServiceFactory::Reset() {
   for (auto& [key, instance] : kept) {
     _singletonInstances.emplace_back(key, instance);
     // The mapping names the instance's own class; the instance already exists, so nothing is created.
-    Recipe own{instance.runtimeClass, [instance](ServiceFactory&) { return instance; }};
+    Recipe own{instance.runtimeClass, [kept = instance](ServiceFactory&) { return kept; }};
     _singletons.emplace_back(key, std::move(own));
   }
 }
