@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "core/Log.h"
@@ -49,8 +50,21 @@ core::LogLevel LevelFrom(const std::string& name, bool& ok) {
 
 }  // namespace
 
+struct AutomationDriver::PendingWait {
+  std::function<bool()> holds;
+  std::string what;
+  double deadline;  // seconds of real time on the loop clock
+  long frames = 0;
+  std::function<void(std::string)> answer;
+};
+
 AutomationDriver::AutomationDriver(Engine& engine, HeadlessPlatform& platform, SceneHandles handles)
-    : _engine(engine), _platform(platform), _handles(handles) {
+    : AutomationDriver(
+          engine, static_cast<Platform&>(platform), handles,
+          {[&platform] { platform.QueueTap(); }, [&platform](const PointerEvent& e) { platform.QueuePointer(e); }}) {}
+
+AutomationDriver::AutomationDriver(Engine& engine, Platform& platform, SceneHandles handles, InputQueue input)
+    : _engine(engine), _platform(platform), _input(std::move(input)), _handles(handles) {
   if (_handles.blimps)
     _handles.blimps->onSpawned = [this](const std::string& text) { _notices.push_back({++_seq, text}); };
   _logReceiver = core::Log::AddReceiver([this](const std::string& text, const std::string&, core::LogLevel level) {
@@ -126,7 +140,7 @@ json AutomationDriver::Dispatch(const json& c) {
     return json{{"ok", true}, {"focused", Application::Focused()}};
   }
   if (cmd == "tap") {
-    _platform.QueueTap();
+    _input.tap();
     Steps(1);
     return json{{"ok", true}, {"frame", Time::FrameCount()}};
   }
@@ -137,7 +151,8 @@ json AutomationDriver::Dispatch(const json& c) {
   if (cmd == "dump") return Dump();
   if (cmd == "prefs") {
     json prefs = json::object();
-    for (auto& [k, v] : Application::Preferences().Entries()) std::visit([&](auto& x) { prefs[k] = x; }, v);
+    for (auto& entry : Application::Preferences().Entries())
+      std::visit([&](auto& x) { prefs[entry.first] = x; }, entry.second);
     return json{{"ok", true}, {"prefs", prefs}};
   }
   if (cmd == "notice") {
@@ -202,7 +217,7 @@ bool PointFrom(const json& value, int width, int height, Vec2& out) {
 }  // namespace
 
 void AutomationDriver::QueuePointer(int kind, float x, float y, float dy) {
-  _platform.QueuePointer(PointerEvent{static_cast<PointerEventKind>(kind), {x, y}, dy, Time::UnscaledNow()});
+  _input.pointer(PointerEvent{static_cast<PointerEventKind>(kind), {x, y}, dy, Time::UnscaledNow()});
 }
 
 json AutomationDriver::Pointer(const std::string& cmd, const json& c) {
@@ -258,12 +273,13 @@ std::vector<std::string> AutomationDriver::NoticesOnScreen() const {
   return texts;
 }
 
-json AutomationDriver::Wait(const json& until, double timeoutSeconds) {
+std::function<bool()> AutomationDriver::WaitCondition(const json& until, std::string& what) {
   std::string kind, target;
   for (const char* k : {"notice", "log", "active"})
     if (until.contains(k) && until[k].is_string()) kind = k, target = until[k].get<std::string>();
-  if (kind.empty()) return Fail("wait needs until.notice, until.log or until.active");
-  auto holds = [&] {
+  if (kind.empty()) return nullptr;
+  what = kind + " '" + target + "'";
+  return [this, kind, target] {
     if (kind == "active") return _engine.GetScene().Find(target) != nullptr;
     const auto& seen = kind == "notice" ? _notices : _logs;
     for (auto it = seen.rbegin(); it != seen.rend() && it->seq > _previousCommandStart; ++it)
@@ -273,6 +289,12 @@ json AutomationDriver::Wait(const json& until, double timeoutSeconds) {
         if (t.find(target) != std::string::npos) return true;
     return false;
   };
+}
+
+json AutomationDriver::Wait(const json& until, double timeoutSeconds) {
+  std::string what;
+  auto holds = WaitCondition(until, what);
+  if (!holds) return Fail("wait needs until.notice, until.log or until.active");
   using Clock = std::chrono::steady_clock;
   auto start = Clock::now();
   auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
@@ -281,7 +303,7 @@ json AutomationDriver::Wait(const json& until, double timeoutSeconds) {
   double longest = 0;  // the longest frame step, milliseconds
   while (!holds()) {
     if (Clock::now() >= deadline || _finished)
-      return json{{"ok", false}, {"error", "timed out waiting for " + kind + " '" + target + "'"}, {"frames", frames}};
+      return json{{"ok", false}, {"error", "timed out waiting for " + what}, {"frames", frames}};
     // Paced as the window paces frames, the time between them spent on network work as it arrives.
     core::MainLoop::Main().Idle(std::chrono::duration<double>(nextFrame - Clock::now()).count());
     nextFrame += std::chrono::microseconds(16667);
@@ -294,6 +316,42 @@ json AutomationDriver::Wait(const json& until, double timeoutSeconds) {
               {"frames", frames},
               {"seconds", std::chrono::duration<double>(Clock::now() - start).count()},
               {"longestFrameMs", longest}};
+}
+
+void AutomationDriver::HandleWhenReady(const std::string& line, std::function<void(std::string)> answer) {
+  if (_pendingWait) {
+    answer(Fail("a wait is still running; send one command at a time").dump());
+    return;
+  }
+  json command = json::parse(line, nullptr, false);
+  if (command.is_object() && command.value("cmd", json()) == "wait" && command.contains("until") &&
+      command["until"].is_object() && command.value("timeout", json(10.0)).is_number()) {
+    std::string what;
+    if (auto holds = WaitCondition(command["until"], what)) {
+      _previousCommandStart = _commandStart;
+      _commandStart = _seq;
+      double timeout = command.value("timeout", 10.0);
+      _pendingWait.reset(new PendingWait{std::move(holds), what, Time::UnscaledNow() + timeout, 0, std::move(answer)});
+      OnFrame();
+      return;
+    }
+  }
+  answer(Handle(line));
+}
+
+void AutomationDriver::OnFrame() {
+  if (!_pendingWait) return;
+  PendingWait& w = *_pendingWait;
+  std::optional<json> decided;
+  if (w.holds())
+    decided = json{{"ok", true}, {"frames", w.frames}};
+  else if (Time::UnscaledNow() >= w.deadline || _finished)
+    decided = json{{"ok", false}, {"error", "timed out waiting for " + w.what}, {"frames", w.frames}};
+  ++w.frames;
+  if (!decided) return;
+  auto answer = std::move(w.answer);
+  _pendingWait.reset();
+  answer(decided->dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 json AutomationDriver::Dump() {

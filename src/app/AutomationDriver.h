@@ -24,6 +24,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@
 namespace vantry::engine {
 class Engine;
 class HeadlessPlatform;
+class Platform;
+struct PointerEvent;
 }  // namespace vantry::engine
 
 namespace vantry::app {
@@ -40,6 +43,13 @@ namespace vantry::app {
 class AutomationDriver {
  public:
   AutomationDriver(engine::Engine& engine, engine::HeadlessPlatform& platform, SceneHandles handles);
+  // How automation's input reaches a back end: each call is delivered in the next frame's input phase.
+  struct InputQueue {
+    std::function<void()> tap;  // a press at the window's centre
+    std::function<void(const engine::PointerEvent&)> pointer;
+  };
+  // Over any back end.
+  AutomationDriver(engine::Engine& engine, engine::Platform& platform, SceneHandles handles, InputQueue input);
   ~AutomationDriver();
 
   // A command added by a subsystem's scene code (e.g. "state", "autopilot"): gets the command object and
@@ -51,6 +61,13 @@ class AutomationDriver {
   std::string Handle(const std::string& line);
   // Reads commands until "quit" or the end of input. Returns the exit code.
   int Run(std::istream& in, std::ostream& out);
+
+  // Frame-driven form for a host that owns the frame loop (the browser page): every command but `wait`
+  // answers at once; `wait` answers from a later OnFrame, once its condition holds or its time is up.
+  // One command at a time: a line that arrives while a wait is pending is refused.
+  void HandleWhenReady(const std::string& line, std::function<void(std::string answer)> answer);
+  // After each frame the host ran: answers a pending wait that is now decided.
+  void OnFrame();
   bool Finished() const { return _finished; }
 
  private:
@@ -61,6 +78,8 @@ class AutomationDriver {
   nlohmann::ordered_json Dispatch(const nlohmann::ordered_json& command);
   nlohmann::ordered_json Click(const std::string& name);
   nlohmann::ordered_json Wait(const nlohmann::ordered_json& until, double timeoutSeconds);
+  // The condition of a wait's `until`, or none (and `error` set) when it names none.
+  std::function<bool()> WaitCondition(const nlohmann::ordered_json& until, std::string& what);
   nlohmann::ordered_json Dump();
   nlohmann::ordered_json Pointer(const std::string& cmd, const nlohmann::ordered_json& command);
   void QueuePointer(int kind, float x, float y, float dy = 0);
@@ -68,7 +87,10 @@ class AutomationDriver {
   std::vector<std::string> NoticesOnScreen() const;
 
   engine::Engine& _engine;
-  engine::HeadlessPlatform& _platform;
+  engine::Platform& _platform;
+  InputQueue _input;
+  struct PendingWait;
+  std::unique_ptr<PendingWait> _pendingWait;
   SceneHandles _handles;
   std::map<std::string, Command> _commands;
   std::vector<Seen> _notices;

@@ -386,4 +386,9 @@ std::unique_ptr<WebSocketTransport> MakeLwsWebSocketTransport(WebSocketTransport
   return std::make_unique<LwsTransport>(std::move(events), settings);
 }
 
+std::unique_ptr<WebSocketTransport> MakePlatformWebSocketTransport(WebSocketTransport::Events events,
+                                                                   WebSocketSettings settings) {
+  return MakeLwsWebSocketTransport(std::move(events), settings);
+}
+
 }  // namespace vantry::chain

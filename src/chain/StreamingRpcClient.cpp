@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "chain/ClusterEndpoints.h"
-#include "chain/LwsWebSocketTransport.h"
 #include "chain/RpcResponseParser.h"
 #include "core/Log.h"
 
@@ -71,7 +70,7 @@ void Guarded(const char* what, Call&& call) {
 StreamingRpcClient::StreamingRpcClient(std::string url, StreamingSettings settings, core::Dispatcher& mainThread)
     : StreamingRpcClient(std::move(url), settings, mainThread,
                          [](WebSocketTransport::Events events, const WebSocketSettings& websocket) {
-                           return MakeLwsWebSocketTransport(std::move(events), websocket);
+                           return MakePlatformWebSocketTransport(std::move(events), websocket);
                          }) {}
 
 StreamingRpcClient::StreamingRpcClient(std::string url, StreamingSettings settings, core::Dispatcher& mainThread,

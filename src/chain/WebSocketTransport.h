@@ -5,6 +5,7 @@
 // posted action runs, one at a time, in order.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,5 +64,10 @@ class WebSocketTransport {
   // Whether the calling thread is the transport's thread.
   virtual bool OnTransportThread() const = 0;
 };
+
+// This platform's transport: libwebsockets with its own thread on the desktop, the page's WebSocket in a
+// browser (whose "transport thread" is the page's one thread).
+std::unique_ptr<WebSocketTransport> MakePlatformWebSocketTransport(WebSocketTransport::Events events,
+                                                                   WebSocketSettings settings = {});
 
 }  // namespace vantry::chain

@@ -24,12 +24,6 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsHttpUrl(const std::string& url) {
-  std::string head = url.substr(0, 8);
-  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
-  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
-}
-
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<CurlTransport::Transfer*>(user);
   std::size_t n = size * count;
@@ -169,6 +163,10 @@ void CurlTransport::Poll() {
   }
   // Completions may start new requests; call them after reading all messages.
   for (auto& [easy, error] : finished) Finish(easy, error);
+}
+
+std::unique_ptr<HttpTransport> MakePlatformHttpTransport(HttpSettings settings) {
+  return std::make_unique<CurlTransport>(settings);
 }
 
 }  // namespace vantry::core

@@ -23,7 +23,7 @@ HttpSettings& DefaultSettings() {
 }  // namespace
 
 HttpClient& HttpClient::Default() {
-  static HttpClient client(std::make_unique<CurlTransport>(DefaultSettings()), MainLoop::Main());
+  static HttpClient client(MakePlatformHttpTransport(DefaultSettings()), MainLoop::Main());
   return client;
 }
 

@@ -5,6 +5,7 @@
 // that cannot block (the browser's fetch, whose completions arrive as callbacks) keeps the defaults.
 
 #include <functional>
+#include <memory>
 
 #include "core/HttpTypes.h"
 
@@ -24,5 +25,8 @@ class HttpTransport {
   // Ends a WaitForActivity early. Any thread.
   virtual void Wake() {}
 };
+
+// This platform's transport: libcurl on the desktop, the page's fetch in a browser.
+std::unique_ptr<HttpTransport> MakePlatformHttpTransport(HttpSettings settings);
 
 }  // namespace vantry::core

@@ -1,6 +1,8 @@
 #pragma once
 // Plain records of one HTTP exchange.
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +10,13 @@
 namespace vantry::core {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The only addresses a transport fetches: http:// and https://, in any letter case.
+inline bool IsHttpUrl(const std::string& url) {
+  std::string head = url.substr(0, 8);
+  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+}
 
 struct HttpRequest {
   std::string method = "GET";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Log.h"
 #include "engine/Texture.h"
 #include "engine/Widgets.h"
 
@@ -103,6 +104,7 @@ TTF_Font* Renderer::Font(int pixelSize, bool bold) {
   if (it != _fonts.end()) return it->second;
   TTF_Font* f = TTF_OpenFont(_fontPath.c_str(), pixelSize);
   if (f && bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+  if (!f && _fonts.empty()) core::Log::Warning("The font " + _fontPath + " cannot be used: " + TTF_GetError());
   _fonts[key] = f;
   return f;
 }

@@ -43,6 +43,12 @@ SdlPlatform::~SdlPlatform() {
 
 bool SdlPlatform::PollInput() {
   Input::BeginFrame();
+  if (_taps > 0) {
+    --_taps;
+    Input::PressPointer({static_cast<float>(Width()) / 2, static_cast<float>(Height()) / 2});
+  }
+  for (const PointerEvent& queued : _queued) Input::AddPointerEvent(queued);
+  _queued.clear();
   bool open = true;
   SDL_Event e;
   auto pointer = [](PointerEventKind kind, float x, float y, Uint32 timestamp) {

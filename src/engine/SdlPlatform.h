@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Result.h"
+#include "engine/Input.h"
 #include "engine/Platform.h"
 
 namespace vantry::engine {
@@ -30,10 +32,17 @@ class SdlPlatform final : public Platform {
   AudioBackend& Audio() override { return *_audio; }
   int Width() const override;
   int Height() const override;
+  // Automation's input, delivered in the next frame's input phase: a press at the window's centre, and
+  // pointer events in window pixels.
+  void QueueTap() { ++_taps; }
+  void QueuePointer(const PointerEvent& event) { _queued.push_back(event); }
+  SDL_Window* Window() { return _window; }
 
  private:
   SdlPlatform() = default;
   SDL_Window* _window = nullptr;
+  int _taps = 0;
+  std::vector<PointerEvent> _queued;
   SDL_Renderer* _sdlRenderer = nullptr;
   std::unique_ptr<Renderer> _renderer;
   std::unique_ptr<AudioBackend> _audio;
