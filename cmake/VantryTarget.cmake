@@ -19,9 +19,30 @@ function(vantry_expose target folder)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
-# vantry_library(NAME DEPS...) builds the library of one source folder from every .cpp in it.
+# Back ends of one platform each, relative to src/; the other platform's build leaves them out.
+set(VANTRY_DESKTOP_SOURCES core/CurlTransport.cpp core/DeepLinkChannel.cpp chain/LwsWebSocketTransport.cpp
+    engine/UrlOpener.cpp app/GameApp.cpp app/main.cpp)
+set(VANTRY_BROWSER_SOURCES core/FetchTransport.cpp chain/BrowserWebSocketTransport.cpp engine/BrowserStorage.cpp
+    engine/BrowserUrlOpener.cpp app/BrowserGame.cpp)
+
+# vantry_platform_sources(VAR): drops from the list in VAR the files that belong to the other platform.
+function(vantry_platform_sources var)
+  if(EMSCRIPTEN)
+    set(other ${VANTRY_DESKTOP_SOURCES})
+  else()
+    set(other ${VANTRY_BROWSER_SOURCES})
+  endif()
+  foreach(file ${other})
+    list(REMOVE_ITEM ${var} ${PROJECT_SOURCE_DIR}/src/${file})
+  endforeach()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
+# vantry_library(NAME DEPS...) builds the library of one source folder from every .cpp in it (those of
+# this platform).
 function(vantry_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  vantry_platform_sources(sources)
   add_library(${name} STATIC ${sources})
   vantry_target_defaults(${name})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)

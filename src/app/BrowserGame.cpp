@@ -1,0 +1,155 @@
+// The game in a web page: the browser build's entry. The page's shell (web/shell.html) passes the
+// settings as arguments; this file mounts the persistent folder, builds the same scene as the desktop,
+// and hands the frame step to the browser (emscripten_set_main_loop: nothing here blocks or sleeps).
+// The page reaches the automation protocol through window.vantry.automation(line).
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "app/AutomationDriver.h"
+#include "app/GameScene.h"
+#include "app/Settings.h"
+#include "core/AtomicFile.h"
+#include "core/Log.h"
+#include "core/MainLoop.h"
+#include "engine/Application.h"
+#include "engine/BrowserStorage.h"
+#include "engine/Engine.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Scene.h"
+#include "engine/SdlPlatform.h"
+#include "services/BlimpSystem.h"
+#include "services/MessageRouter.h"
+
+extern "C" void vantry_keep_sdl_helpers();  // web/library.js
+
+namespace vantry::app {
+
+namespace {
+
+struct Game {
+  Settings settings;
+  engine::SdlPlatform* platform = nullptr;
+  std::unique_ptr<engine::Engine> engine;
+  SceneHandles handles;
+  std::unique_ptr<AutomationDriver> driver;
+  double lastFrameMs = 0;
+};
+
+Game& TheGame() {
+  static Game game;
+  return game;
+}
+
+// clang-format off
+EM_JS(void, vantry_answer, (int request, const char* answer), {
+  if (Module.vantryAnswer) Module.vantryAnswer(request, UTF8ToString(answer));
+});
+// clang-format on
+// clang-format off
+EM_JS(void, vantry_started, (), {
+  if (Module.vantryStarted) Module.vantryStarted();
+});
+// clang-format on
+
+void SaveNow() {
+  if (auto saved = engine::PreferenceStore::Main().Save(); !saved)
+    core::Log::Warning("Preferences could not be saved: " + saved.Error());
+}
+
+void Frame() {
+  Game& g = TheGame();
+  double now = emscripten_get_now();
+  float dt = g.lastFrameMs > 0 ? static_cast<float>((now - g.lastFrameMs) / 1000.0) : engine::Engine::FixedStep;
+  g.lastFrameMs = now;
+  g.engine->Step(dt);
+  if (g.driver) g.driver->OnFrame();
+  // The page can be closed at any moment: a changed preference is written (and synced) the frame it changed.
+  SaveNow();
+}
+
+void HideWhatCannotWorkHere(engine::Scene& scene) {
+  // The deep-link wallet needs the wallet app to call the game back, which a page cannot receive yet.
+  for (auto* button : scene.FindAll("PhantomLoginButton", false)) button->SetActive(false);
+}
+
+void Start() {
+  Game& g = TheGame();
+  const Settings& settings = g.settings;
+  core::Log::SetFile(settings.dataDir / "vantry.log");
+  engine::Application::SetPersistentDataPath(settings.dataDir);
+  engine::PreferenceStore::Main().Open(settings.prefsFile);
+  core::SetAfterAtomicWrite([](const std::filesystem::path&) { engine::BrowserStorage::RequestSync(); });
+
+  std::string font = settings.Get("font");
+  std::string audio = settings.Get("assets") + "/audio";
+  auto opened = engine::SdlPlatform::Open("Vantry", settings.width, settings.height, font, audio);
+  if (!opened) {
+    core::Log::Error("The game cannot start: " + opened.Error());
+    return;
+  }
+  g.platform = opened.Value().get();
+  SDL_SetWindowSize(g.platform->Window(), settings.width, settings.height);
+  g.engine = std::make_unique<engine::Engine>(std::move(opened).Value());
+  g.handles = BuildGameScene(g.engine->GetScene(), settings);
+  HideWhatCannotWorkHere(g.engine->GetScene());
+  core::Log::Info("Game started in the page; data folder " + settings.dataDir.string());
+  g.engine->Step(engine::Engine::FixedStep);
+  g.driver = std::make_unique<AutomationDriver>(*g.engine, *g.platform, g.handles,
+                                                [platform = g.platform] { platform->QueueTap(); });
+  for (auto& hook : g.handles.automationHooks) hook(*g.driver);
+  if (!engine::BrowserStorage::Persistent() && g.handles.router)
+    g.handles.router->RaiseMessage(
+        ShowBlimpMessage("This browser keeps no storage for the page: nothing will be kept after it closes"));
+  emscripten_set_main_loop(Frame, 0, false);
+  vantry_started();
+}
+
+}  // namespace
+
+}  // namespace vantry::app
+
+extern "C" {
+
+// One automation command line; the answer goes to Module.vantryAnswer(request, line).
+EMSCRIPTEN_KEEPALIVE void vantry_automation(int request, const char* line) {
+  auto& g = vantry::app::TheGame();
+  if (!g.driver) {
+    vantry::app::vantry_answer(request, R"({"ok":false,"error":"the game has not started yet"})");
+    return;
+  }
+  g.driver->HandleWhenReady(line,
+                            [request](std::string answer) { vantry::app::vantry_answer(request, answer.c_str()); });
+}
+
+// The page's size changed (resize, orientation): drawing-buffer pixels.
+EMSCRIPTEN_KEEPALIVE void vantry_resize(int width, int height) {
+  auto& g = vantry::app::TheGame();
+  if (g.platform && width > 0 && height > 0) SDL_SetWindowSize(g.platform->Window(), width, height);
+}
+
+// The page is being hidden or closed: write what is pending and copy it to IndexedDB.
+EMSCRIPTEN_KEEPALIVE void vantry_pagehide() {
+  vantry::app::SaveNow();
+  vantry::engine::BrowserStorage::RequestSync();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  vantry_keep_sdl_helpers();
+  auto loaded = vantry::app::Settings::Load(argc, argv);
+  if (!loaded) {
+    std::cerr << "vantry: " << loaded.Error() << "\n";
+    return 2;
+  }
+  vantry::app::TheGame().settings = std::move(loaded).Value();
+  // The persistent folder holds the data folder (and the preference file inside it).
+  vantry::engine::BrowserStorage::Mount(vantry::app::TheGame().settings.dataDir.string(), vantry::app::Start);
+  return 0;
+}
