@@ -8,7 +8,8 @@ const { createMethods, handleOne } = require('./rpc');
 const { PubSub } = require('./pubsub');
 const { Faults } = require('./faults');
 const { DemoCollection, keys: demoKeys, DEFAULT_COUNT } = require('./demo');
-const { createWebServer } = require('./web');
+const os = require('node:os');
+const { createWebServer, CORS } = require('./web');
 const { createAdminServer } = require('./admin');
 const { stringify } = require('./encode');
 const highscore = require('./emulated/highscore');
@@ -21,13 +22,22 @@ const MAX_BODY = 4 << 20;
 const log = (s) => process.stderr.write(`devnode: ${s}\n`);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function listen(server, port) {
+/** The address others reach this machine on when the node listens on every interface. */
+function publicAddress(host) {
+  if (host !== '0.0.0.0' && host !== '::') return host;
+  for (const list of Object.values(os.networkInterfaces())) {
+    for (const a of list || []) if (a.family === 'IPv4' && !a.internal) return a.address;
+  }
+  return '127.0.0.1';
+}
+
+function listen(server, port, host = HOST) {
   return new Promise((resolve, reject) => {
     const onError = (e) => { server.off('listening', onListening); reject(e); };
     const onListening = () => { server.off('error', onError); resolve(server.address().port); };
     server.once('error', onError);
     server.once('listening', onListening);
-    server.listen(port, HOST);
+    server.listen(port, host);
   });
 }
 
@@ -42,9 +52,11 @@ class DevNode {
    * @param {number} [options.slotMs] slot length on the node's clock (0: a block per landed transaction)
    * @param {number} [options.blockhashLife] blocks a blockhash stays valid
    * @param {{programId: PublicKey, file: string}[]} [options.programs] compiled programs to load
+   * @param {string} [options.host] interface to listen on (default 127.0.0.1; the admin server stays on it)
+   * @param {string} [options.play] folder of the browser build, served by the web server under /play/
    */
   constructor(options = {}) {
-    this.options = { port: 0, legacyRpc: false, gift: false, seedCount: DEFAULT_COUNT, ...options };
+    this.options = { port: 0, legacyRpc: false, gift: false, seedCount: DEFAULT_COUNT, host: HOST, ...options };
     this.chain = new Chain({
       confirmDelayMs: options.confirmDelayMs, finalizeDelayMs: options.finalizeDelayMs, slotMs: options.slotMs, blockhashLife: options.blockhashLife,
     });
@@ -65,30 +77,37 @@ class DevNode {
   }
 
   async start() {
-    this.web = createWebServer(() => this.webBase);
-    const webPort = await listen(this.web, 0);
-    this.webBase = `http://${HOST}:${webPort}`;
+    const host = this.options.host;
+    const shown = publicAddress(host);
+    this.web = createWebServer(() => this.webBase, {
+      play: this.options.play,
+      nodeInfo: () => ({ rpcPort: this.rpcPort, wsPort: this.rpcPort + 1 }),
+    });
+    const webPort = await listen(this.web, 0, host);
+    this.webBase = `http://${shown}:${webPort}`;
     this.demo.init();
     this.gemFarm.seed(this.chain);
     if (this.options.seedCount > 0) this.demo.seed(demoKeys().demoOwner.publicKey, this.options.seedCount);
 
     this.rpc = http.createServer({ noDelay: true }, (req, res) => this.serveRpc(req, res));
     const rpcPort = await this.listenRpcPair(this.options.port);
+    this.rpcPort = rpcPort;
     this.admin = createAdminServer(this);
     const adminPort = await listen(this.admin, 0);
     this.chain.startClock();
     this.urls = {
-      rpc: `http://${HOST}:${rpcPort}`, ws: `ws://${HOST}:${rpcPort + 1}`, web: this.webBase, admin: `http://${HOST}:${adminPort}`,
+      rpc: `http://${shown}:${rpcPort}`, ws: `ws://${shown}:${rpcPort + 1}`, web: this.webBase, admin: `http://${HOST}:${adminPort}`,
     };
+    if (this.options.play) this.urls.play = `${this.webBase}/play/`;
     return this.urls;
   }
 
   /** Binds JSON-RPC on P and the websocket on P+1; with P = 0 tries free pairs until one fits. */
   async listenRpcPair(port) {
     for (let attempt = 0; attempt < 50; attempt++) {
-      const p = await listen(this.rpc, port);
+      const p = await listen(this.rpc, port, this.options.host);
       try {
-        await this.pubsub.listen(p + 1, HOST);
+        await this.pubsub.listen(p + 1, this.options.host);
         return p;
       } catch (e) {
         await new Promise((r) => this.rpc.close(() => r()));
@@ -132,9 +151,10 @@ class DevNode {
 
   async serveRpc(req, res) {
     const reply = (status, body, headers = {}) => {
-      res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body), ...headers });
+      res.writeHead(status, { ...CORS, 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body), ...headers });
       res.end(body);
     };
+    if (req.method === 'OPTIONS') { res.writeHead(204, CORS); return res.end(); }
     if (req.method === 'GET' && req.url === '/health') {
       res.writeHead(200, { 'Content-Type': 'text/plain' });
       return res.end('ok');

@@ -2,18 +2,74 @@
 // The loopback web server for the demo collection's JSON documents and images.
 //   /doc/<slug>.json   the document (broken-doc: truncated JSON; lost-doc's URL points at a missing file)
 //   /img/<file>        the image (lost-image: 404)
+//   /play/...          the browser build's files (with --play DIR), and /play/node.json: the node's ports
+// Every answer allows any origin (CORS), so a page served from elsewhere can read the documents.
 
+const fs = require('node:fs');
 const http = require('node:http');
+const path = require('node:path');
+const zlib = require('node:zlib');
 const { lookupPath, documentOf } = require('./demo');
 const { renderImage } = require('./images');
 
-function createWebServer(base) {
+const CORS = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods': 'GET, HEAD, POST, OPTIONS',
+  'Access-Control-Allow-Headers': 'Content-Type, Accept, solana-client', 'Access-Control-Max-Age': '600' };
+
+const PLAY_TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.json': 'application/json', '.png': 'image/png', '.css': 'text/css',
+};
+
+/** The built page's files under /play/, gzip-compressed for clients that take it (kept per file version). */
+function playServer(folder, nodeInfo) {
+  const packed = new Map(); // file -> {mtimeMs, gzip}
+  return (req, res, pathname) => {
+    const headers = { ...CORS, 'Cache-Control': 'no-cache' };
+    if (pathname === '/play/node.json') {
+      const body = JSON.stringify(nodeInfo());
+      res.writeHead(200, { ...headers, 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) });
+      return res.end(req.method === 'HEAD' ? undefined : body);
+    }
+    if (pathname === '/play' ) { res.writeHead(301, { ...headers, Location: '/play/' }); return res.end(); }
+    const relative = decodeURIComponent(pathname.slice('/play/'.length)) || 'vantry.html';
+    const file = path.resolve(folder, relative);
+    const type = PLAY_TYPES[path.extname(file)];
+    let stat = null;
+    // Only files inside the folder, of the kinds the page is made of.
+    if (type && file.startsWith(path.resolve(folder) + path.sep)) { try { stat = fs.statSync(file); } catch (e) { stat = null; } }
+    if (!stat || !stat.isFile()) {
+      res.writeHead(404, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' });
+      return res.end('Not Found\n');
+    }
+    let body = fs.readFileSync(file);
+    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '');
+    if (gzip) {
+      let p = packed.get(file);
+      if (!p || p.mtimeMs !== stat.mtimeMs) packed.set(file, (p = { mtimeMs: stat.mtimeMs, gzip: zlib.gzipSync(body, { level: 9 }) }));
+      body = p.gzip;
+      headers['Content-Encoding'] = 'gzip';
+    }
+    res.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Length': body.length, Vary: 'Accept-Encoding' });
+    return res.end(req.method === 'HEAD' ? undefined : body);
+  };
+}
+
+/**
+ * @param {() => string} base the server's own address, for the documents' image links
+ * @param {object} [options]
+ * @param {string} [options.play] folder of the browser build, served under /play/
+ * @param {() => object} [options.nodeInfo] what /play/node.json tells the page (the node's ports)
+ */
+function createWebServer(base, options = {}) {
   const images = new Map(); // slug -> {contentType, body}
+  const play = options.play ? playServer(options.play, options.nodeInfo || (() => ({}))) : null;
   return http.createServer({ noDelay: true }, (req, res) => {
     const url = new URL(req.url, 'http://localhost');
+    if (req.method === 'OPTIONS') { res.writeHead(204, CORS); return res.end(); }
+    if (play && (req.method === 'GET' || req.method === 'HEAD') && (url.pathname === '/play' || url.pathname.startsWith('/play/'))) return play(req, res, url.pathname);
     const hit = req.method === 'GET' || req.method === 'HEAD' ? lookupPath(url.pathname) : null;
     const send = (status, type, body) => {
-      res.writeHead(status, { 'Content-Type': type, 'Content-Length': Buffer.byteLength(body), 'Cache-Control': 'no-store' });
+      res.writeHead(status, { ...CORS, 'Content-Type': type, 'Content-Length': Buffer.byteLength(body), 'Cache-Control': 'no-store' });
       res.end(req.method === 'HEAD' ? undefined : body);
     };
     if (url.pathname === '/') return send(200, 'text/plain; charset=utf-8', 'Vantry dev node: demo documents under /doc, images under /img\n');
@@ -29,4 +85,4 @@ function createWebServer(base) {
   });
 }
 
-module.exports = { createWebServer };
+module.exports = { createWebServer, CORS };
