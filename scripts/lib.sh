@@ -6,10 +6,13 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 configure_and_build() {
   local preset=$1
   shift
+  # Debian's emscripten 3.1.6 under today's node: the built-in fetch off, Debian's node modules on the path.
+  local env=()
+  [[ $preset == web ]] && env=(env NODE_OPTIONS=--no-experimental-fetch NODE_PATH=/usr/share/nodejs)
   if [[ ! -f "$ROOT/build/$preset/CMakeCache.txt" ]]; then
-    cmake --preset "$preset" -S "$ROOT" >/dev/null
+    "${env[@]}" cmake --preset "$preset" -S "$ROOT" >/dev/null
   fi
-  cmake --build "$ROOT/build/$preset" -j "$JOBS" ${1:+--target "$@"}
+  "${env[@]}" cmake --build "$ROOT/build/$preset" -j "$JOBS" ${1:+--target "$@"}
 }
 
 # start_devnode: starts the dev node in the background with its stdin tied to this shell, so it ends with

@@ -1,0 +1,163 @@
+'use strict';
+// The browser build end to end: the page the dev node serves under /play/, in Debian's chromium on a phone
+// viewport, driven through window.vantry.automation (the desktop binary's protocol) and real touch taps.
+// Screenshots of each screen go to docs/screenshots/web/.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { ROOT, startDevNode, launchBrowser, phonePage, openGame, automation } = require('./support');
+
+const SHOTS = path.join(ROOT, 'docs/screenshots/web');
+let node;
+let browser;
+
+before(async () => {
+  node = await startDevNode(['--gift']);
+  browser = await launchBrowser();
+  fs.mkdirSync(SHOTS, { recursive: true });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (node) await node.stop();
+});
+
+// The page and its automation helpers, the desktop road test's vocabulary.
+function driver(page) {
+  const send = (command) => automation(page, command);
+  const d = {
+    page,
+    send,
+    click: (name) => send({ cmd: 'click', name }),
+    wait: (kind, what, timeout = 30) => send({ cmd: 'wait', until: { [kind]: what }, timeout }),
+    advance: (seconds) => send({ cmd: 'advance', seconds }),
+    async objects() { return (await send({ cmd: 'dump' })).objects; },
+    async texts(suffix) {
+      return (await d.objects()).filter((o) => o.active && o.path.endsWith(suffix)).map((o) => o.text || '');
+    },
+    async text(suffix) {
+      const t = await d.texts(suffix);
+      return t.length === 1 ? t[0] : `<${t.length} matches>`;
+    },
+    async active(name) { return (await d.objects()).some((o) => o.name === name && o.active); },
+    async interactable(name) {
+      const o = (await d.objects()).find((x) => x.name === name && x.active);
+      return Boolean(o && o.interactable);
+    },
+    // Waits (in real time, the page's frames running) until the NFT service is done loading.
+    async nftsLoaded(atLeast = 2, seconds = 60) {
+      const end = Date.now() + seconds * 1000;
+      let nfts;
+      while (Date.now() < end) {
+        nfts = await send({ cmd: 'nfts' });
+        if (!nfts.loading && nfts.mints.length >= atLeast) return nfts;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      assert.fail(`the NFTs did not load: ${JSON.stringify(nfts)}`);
+    },
+    shot: (name) => page.screenshot({ path: path.join(SHOTS, `${name}.png`) }),
+  };
+  return d;
+}
+
+// Where a point of the game's 720×1280 layout (centre origin, y up) is on the page, in CSS pixels.
+async function pagePoint(page, x, y) {
+  return page.evaluate((gx, gy) => {
+    const r = Module.canvas.getBoundingClientRect();
+    const s = Math.min(r.width / 720, r.height / 1280);
+    return { x: r.left + r.width / 2 + gx * s, y: r.top + r.height / 2 - gy * s };
+  }, x, y);
+}
+
+async function collection() {
+  const r = await fetch(`${node.urls.admin}/admin/collection`);
+  return r.json();
+}
+
+async function newGame() {
+  const page = await phonePage(browser);
+  await openGame(page, node.urls.play);
+  return driver(page);
+}
+
+test('the login screen draws in the phone viewport, offers only what works in a page, and answers automation lines', async () => {
+  const g = await newGame();
+  const bad = await g.page.evaluate(() => window.vantry.automation('not json'));
+  assert.equal(bad, '{"ok":false,"error":"a command is a JSON object with a text \\"cmd\\""}', 'the desktop answer, byte for byte');
+  assert.equal(await g.active('DevnetInGameWalletButton'), true);
+  assert.equal(await g.active('PhantomLoginButton'), false, 'the deep-link wallet cannot call a page back');
+  const canvas = await g.page.evaluate(() => ({ w: Module.canvas.width, h: Module.canvas.height, cssW: Module.canvas.clientWidth }));
+  assert.deepEqual(canvas, { w: 1170, h: 2532, cssW: 390 }, 'the whole portrait viewport at devicePixelRatio 3');
+  await g.shot('login');
+
+  // A wider screen letterboxes, and the game follows the resize.
+  await g.page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+  await g.advance(0.1);
+  const wide = await g.page.evaluate(() => ({ w: Module.canvas.width, h: Module.canvas.height }));
+  assert.deepEqual(wide, { w: 405, h: 720 });
+  await g.page.close();
+});
+
+test('typical road: tap login, the gift listed with scores, select, a run, submit, finalized, and all of it after a reload', async () => {
+  const g = await newGame();
+  const login = await pagePoint(g.page, 0, -20);
+  await g.page.touchscreen.tap(login.x, login.y);
+  assert.equal((await g.wait('active', 'TabBarRoot')).ok, true, 'a real tap on the in-app wallet button logs in');
+  await g.nftsLoaded();
+  const key = await g.text('WalletPubKeyText');
+  assert.ok(key.length >= 32, key);
+  const owned = (await collection()).owners[key];
+  assert.ok(Array.isArray(owned), 'the node gave the new wallet its gift');
+  const pilot = owned[3];
+  const card = `/NftItemListView/NftItem:${pilot.mint}/PowerLevel`;
+  assert.equal(await g.text(card), 'Score: 0');
+  assert.equal(await g.text('SolBalance'), '1.00 sol');
+  await g.advance(3); // the login notices go
+  await g.shot('nft-list');
+
+  assert.equal((await g.click(`NftItem:${pilot.mint}`)).ok, true);
+  await g.shot('context-menu');
+  assert.equal((await g.click('SelectButton')).ok, true);
+  assert.equal((await g.wait('notice', `${pilot.name} selected`, 5)).ok, true);
+  assert.equal((await g.send({ cmd: 'nfts' })).selected, pilot.mint);
+
+  await g.send({ cmd: 'autopilot', on: true });
+  assert.equal((await g.click('StartGameButton')).ok, true);
+  await g.advance(6);
+  await g.shot('run');
+  await g.send({ cmd: 'autopilot', on: false });
+  for (let i = 0; i < 80 && !(await g.send({ cmd: 'state' })).dead; i++) {
+    await g.send({ cmd: 'tap' });
+    await g.advance(0.15);
+  }
+  await g.advance(4);
+  const state = await g.send({ cmd: 'state' });
+  assert.equal(state.screen, 'GameOverScreen');
+  const score = state.score;
+  assert.ok(score > 0, `score ${score}`);
+  await g.shot('game-over');
+
+  assert.equal((await g.click('SubmitHighscoreButton')).ok, true);
+  assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
+  await g.advance(2);
+  assert.equal(await g.text('GameOverNftCard/PowerLevel'), `Score: ${score}`);
+  assert.equal(await g.text(card), `Score: ${score}`);
+  await g.shot('game-over-submitted');
+  const xp = (await g.send({ cmd: 'prefs' })).prefs.TestXp4;
+  assert.equal(xp, score);
+
+  // A reload: the keystore, the selection, the score and the experience come back from IndexedDB.
+  await g.page.reload({ waitUntil: 'load' });
+  await g.page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
+  const prefs = (await g.send({ cmd: 'prefs' })).prefs;
+  assert.equal(prefs.TestXp4, xp);
+  assert.equal((await g.click('DevnetInGameWalletButton')).ok, true);
+  assert.equal((await g.wait('active', 'TabBarRoot')).ok, true);
+  await g.nftsLoaded();
+  assert.equal(await g.text('WalletPubKeyText'), key, 'the same wallet, from the stored keystore');
+  assert.equal((await g.send({ cmd: 'nfts' })).selected, pilot.mint);
+  await g.advance(2);
+  assert.equal(await g.text(card), `Score: ${score}`);
+  await g.page.close();
+});

@@ -1,0 +1,84 @@
+'use strict';
+// Shared pieces of the page tests: a dev node serving the built page, and Debian's chromium on a phone
+// viewport driven by puppeteer-core.
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const ROOT = path.resolve(__dirname, '../..');
+const PAGE_DIR = process.env.VANTRY_WEB_BUILD || path.join(ROOT, 'build/web/src/app');
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+const PHONE_UA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36';
+
+/** Starts devnode/start with the page folder; resolves to {urls, stop()}. */
+function startDevNode(extra = []) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(path.join(ROOT, 'devnode/start'), ['--play', PAGE_DIR, '--exit-on-stdin-close', ...extra], {
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    let out = '';
+    let log = '';
+    child.stderr.on('data', (d) => { log += d; });
+    child.stdout.on('data', (d) => {
+      out += d;
+      const nl = out.indexOf('\n');
+      if (nl >= 0) {
+        const urls = JSON.parse(out.slice(0, nl));
+        resolve({
+          urls, child, log: () => log,
+          stop: () => new Promise((r) => { if (child.exitCode !== null) return r(); child.once('exit', r); child.kill('SIGTERM'); }),
+        });
+      }
+    });
+    child.once('exit', (code) => reject(new Error(`dev node exited (${code}): ${log}`)));
+  });
+}
+
+function browserPath() {
+  for (const p of [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser']) if (p && fs.existsSync(p)) return p;
+  throw new Error('no chromium found (scripts/setup --web installs it)');
+}
+
+/** Launches headless chromium with a fresh profile. */
+async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vantry-chromium-'));
+  const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+    `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox'); // chromium refuses root without it
+  const browser = await puppeteer.launch({ executablePath: browserPath(), headless: true, args, protocolTimeout: 120000 });
+  const close = browser.close.bind(browser);
+  browser.close = async () => { await close(); fs.rmSync(profile, { recursive: true, force: true }); };
+  return browser;
+}
+
+/** A phone-sized page; collects console lines and page errors. */
+async function phonePage(browser) {
+  const page = await browser.newPage();
+  await page.setUserAgent(PHONE_UA);
+  await page.setViewport(PHONE);
+  page.consoleLines = [];
+  page.on('console', (m) => page.consoleLines.push(m.text()));
+  page.on('pageerror', (e) => page.consoleLines.push(`pageerror: ${e.message}`));
+  page.on('requestfailed', (r) => page.consoleLines.push(`requestfailed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) page.consoleLines.push(`http ${r.status()}: ${r.url()}`); });
+  return page;
+}
+
+/** Opens the game and waits until it has started. */
+async function openGame(page, url, { timeout = 60000 } = {}) {
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.vantry && window.vantryStarted === true, { timeout, polling: 100 }).catch(async (e) => {
+    throw new Error(`the game did not start: ${e.message}\n${page.consoleLines.join('\n')}`);
+  });
+}
+
+/** One automation command; resolves to the parsed answer. */
+async function automation(page, command) {
+  const line = await page.evaluate((text) => window.vantry.automation(text), JSON.stringify(command));
+  return JSON.parse(line);
+}
+
+module.exports = { ROOT, PAGE_DIR, PHONE, startDevNode, launchBrowser, phonePage, openGame, automation };
