@@ -100,8 +100,10 @@ void Start() {
   HideWhatCannotWorkHere(g.engine->GetScene());
   core::Log::Info("Game started in the page; data folder " + settings.dataDir.string());
   g.engine->Step(engine::Engine::FixedStep);
-  g.driver = std::make_unique<AutomationDriver>(*g.engine, *g.platform, g.handles,
-                                                [platform = g.platform] { platform->QueueTap(); });
+  engine::SdlPlatform* platform = g.platform;
+  AutomationDriver::InputQueue input{[platform] { platform->QueueTap(); },
+                                     [platform](const engine::PointerEvent& e) { platform->QueuePointer(e); }};
+  g.driver = std::make_unique<AutomationDriver>(*g.engine, *g.platform, g.handles, std::move(input));
   for (auto& hook : g.handles.automationHooks) hook(*g.driver);
   if (!engine::BrowserStorage::Persistent() && g.handles.router)
     g.handles.router->RaiseMessage(

@@ -163,6 +163,8 @@ void FetchTransport::Poll() {
   for (auto& [completion, response] : done) completion(std::move(response));
 }
 
-std::unique_ptr<HttpTransport> MakePlatformHttpTransport() { return std::make_unique<FetchTransport>(); }
+std::unique_ptr<HttpTransport> MakePlatformHttpTransport(HttpSettings settings) {
+  return std::make_unique<FetchTransport>(settings);
+}
 
 }  // namespace vantry::core

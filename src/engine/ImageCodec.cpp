@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -69,9 +70,9 @@ Format Sniff(core::ByteView b) {
   return Format::Unknown;
 }
 
-struct Size {
-  long width = 0;
-  long height = 0;
+struct Size {  // 64 bits on every target: a 32-bit long (the browser build's) cannot hold a header's fields
+  std::int64_t width = 0;
+  std::int64_t height = 0;
 };
 
 core::Result<Size> PngSize(core::ByteView b) {
@@ -131,7 +132,7 @@ core::Result<Size> BmpSize(core::ByteView b) {
   // old 12-byte form; rows run top to bottom when the height is negative).
   if (b.size() < 26) return core::Fail("BMP header is missing or damaged");
   if (Little32(b.data() + 14) == 12) return Size{Little16(b.data() + 18), Little16(b.data() + 20)};
-  const long w = Little32(b.data() + 18), h = Little32(b.data() + 22);
+  const std::int64_t w = Little32(b.data() + 18), h = Little32(b.data() + 22);
   return Size{w, h < 0 ? -h : h};
 }
 
@@ -320,7 +321,7 @@ core::Result<std::shared_ptr<Texture>> ImageCodec::DecodeGifFirstFrame(
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return core::Fail("GIF image descriptor is damaged");
     const GifImageDesc& d = gif->Image;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    if (!map || d.Width <= 0 || d.Height <= 0 || static_cast<long>(d.Width) * d.Height > MaxDecodePixels)
+    if (!map || d.Width <= 0 || d.Height <= 0 || static_cast<std::int64_t>(d.Width) * d.Height > MaxDecodePixels)
       return core::Fail("GIF frame has no colours or no size");
     std::vector<GifPixelType> indices(static_cast<std::size_t>(d.Width) * static_cast<std::size_t>(d.Height));
     if (d.Interlace) {
