@@ -161,3 +161,28 @@ test('typical road: tap login, the gift listed with scores, select, a run, submi
   assert.equal(await g.text(card), `Score: ${score}`);
   await g.page.close();
 });
+
+test('the 0.1 SOL transfer from the wallet screen and the burn of a gifted NFT each end in "Transaction finalized"', async () => {
+  const g = await newGame();
+  assert.equal((await g.click('DevnetInGameWalletButton')).ok, true);
+  assert.equal((await g.wait('active', 'TabBarRoot')).ok, true);
+  await g.nftsLoaded();
+  const key = await g.text('WalletPubKeyText');
+  await g.advance(3);
+  assert.equal((await g.click('PhantomTransactionButton')).ok, true);
+  assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
+  await g.advance(1);
+  assert.equal(await g.text('SolBalance'), '0.90 sol');
+  await g.shot('after-transfer');
+
+  const owl = (await collection()).owners[key][5];
+  await g.advance(3);
+  assert.equal((await g.click(`NftItem:${owl.mint}`)).ok, true);
+  assert.equal((await g.click('BurnButton')).ok, true);
+  assert.equal((await g.wait('notice', `Burning ${owl.name}`)).ok, true);
+  assert.equal((await g.wait('notice', `${owl.name} burned`, 40)).ok, true);
+  await g.advance(0.1);
+  assert.equal(await g.active(`NftItem:${owl.mint}`), false);
+  assert.ok(!(await g.send({ cmd: 'nfts' })).mints.includes(owl.mint));
+  await g.page.close();
+});
