@@ -21,7 +21,10 @@ class BrowserWebSocketTransport final : public WebSocketTransport {
   BrowserWebSocketTransport(Events events, WebSocketSettings settings)
       : _events(std::move(events)), _settings(settings), _alive(std::make_shared<bool>(true)) {}
 
-  ~BrowserWebSocketTransport() override {
+  ~BrowserWebSocketTransport() override { Stop(); }
+
+  // One thread: nothing is running while this runs. Later posts and socket events are dropped.
+  void Stop() override {
     *_alive = false;
     Drop();
   }
@@ -85,7 +88,8 @@ class BrowserWebSocketTransport final : public WebSocketTransport {
 
   static BrowserWebSocketTransport* Of(int socket, void* user) {
     auto* self = static_cast<BrowserWebSocketTransport*>(user);
-    return self->_socket == socket ? self : nullptr;  // events of a socket already dropped are ignored
+    // Events of a socket already dropped, or of a stopped transport, are ignored.
+    return *self->_alive && self->_socket == socket ? self : nullptr;
   }
 
   static EM_BOOL OnOpen(int, const EmscriptenWebSocketOpenEvent* e, void* user) {

@@ -162,7 +162,7 @@ test('typical road: tap login, the gift listed with scores, select, a run, submi
   await g.page.close();
 });
 
-test('the 0.1 SOL transfer from the wallet screen and the burn of a gifted NFT each end in "Transaction finalized"', async () => {
+test('the 0.1 SOL transfer from the wallet screen ends in "Transaction finalized", and the burn of a gifted NFT in its confirmation', async () => {
   const g = await newGame();
   assert.equal((await g.click('DevnetInGameWalletButton')).ok, true);
   assert.equal((await g.wait('active', 'TabBarRoot')).ok, true);
