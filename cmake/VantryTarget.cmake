@@ -21,9 +21,9 @@ endfunction()
 
 # Back ends of one platform each, relative to src/; the other platform's build leaves them out.
 set(VANTRY_DESKTOP_SOURCES core/CurlTransport.cpp core/DeepLinkChannel.cpp chain/LwsWebSocketTransport.cpp
-    engine/UrlOpener.cpp app/GameApp.cpp app/main.cpp)
+    engine/DesktopUrlOpener.cpp app/GameApp.cpp app/main.cpp)
 set(VANTRY_BROWSER_SOURCES core/FetchTransport.cpp chain/BrowserWebSocketTransport.cpp engine/BrowserStorage.cpp
-    engine/BrowserUrlOpener.cpp app/BrowserGame.cpp)
+    engine/BrowserFileStorage.cpp engine/BrowserUrlOpener.cpp app/BrowserGame.cpp)
 
 # vantry_platform_sources(VAR): drops from the list in VAR the files that belong to the other platform.
 function(vantry_platform_sources var)

@@ -14,11 +14,12 @@
 #include "app/AutomationDriver.h"
 #include "app/GameScene.h"
 #include "app/Settings.h"
-#include "core/AtomicFile.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
 #include "engine/Application.h"
+#include "engine/BrowserFileStorage.h"
 #include "engine/BrowserStorage.h"
+#include "engine/BrowserUrlOpener.h"
 #include "engine/Engine.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Scene.h"
@@ -58,7 +59,7 @@ EM_JS(void, vantry_started, (), {
 // clang-format on
 
 void SaveNow() {
-  if (auto saved = engine::PreferenceStore::Main().Save(); !saved)
+  if (auto saved = engine::Application::Preferences().Save(); !saved)
     core::Log::Warning("Preferences could not be saved: " + saved.Error());
 }
 
@@ -82,9 +83,6 @@ void Start() {
   Game& g = TheGame();
   const Settings& settings = g.settings;
   core::Log::SetFile(settings.dataDir / "vantry.log");
-  engine::Application::SetPersistentDataPath(settings.dataDir);
-  engine::PreferenceStore::Main().Open(settings.prefsFile);
-  core::SetAfterAtomicWrite([](const std::filesystem::path&) { engine::BrowserStorage::RequestSync(); });
 
   std::string font = settings.Get("font");
   std::string audio = settings.Get("assets") + "/audio";
@@ -94,6 +92,10 @@ void Start() {
     return;
   }
   g.platform = opened.Value().get();
+  // The data folder holds the preferences too (the page passes --data-dir, so prefs.json is inside it).
+  g.platform->UseUrlOpener(std::make_unique<engine::BrowserUrlOpener>());
+  g.platform->UseStorage(std::make_unique<engine::BrowserFileStorage>(settings.dataDir), nullptr,
+                         settings.prefsFile.filename().string());
   SDL_SetWindowSize(g.platform->Window(), settings.width, settings.height);
   g.engine = std::make_unique<engine::Engine>(std::move(opened).Value());
   g.handles = BuildGameScene(g.engine->GetScene(), settings);

@@ -16,11 +16,6 @@ namespace vantry::core {
 namespace fs = std::filesystem;
 
 namespace {
-std::function<void(const fs::path&)>& AfterWrite() {
-  static std::function<void(const fs::path&)> hook;
-  return hook;
-}
-
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 std::string TempSuffix() {
@@ -124,11 +119,8 @@ Status WriteFileAtomically(const fs::path& path, std::string_view content, fs::p
       ::close(dir);
     }
   }
-  if (AfterWrite()) AfterWrite()(path);
   return Success();
 }
-
-void SetAfterAtomicWrite(std::function<void(const fs::path&)> hook) { AfterWrite() = std::move(hook); }
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -5,7 +5,6 @@
 // named `<target>.tmp<pid>.<n>` just before the rename, and on file systems without unnamed files.
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +20,6 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view c
                                                          std::filesystem::perms::owner_write |
                                                          std::filesystem::perms::group_read |
                                                          std::filesystem::perms::others_read);
-
-// Called on the writing thread after every successful atomic write, with the path written; empty: none.
-// The browser build copies its in-memory files to IndexedDB from it.
-void SetAfterAtomicWrite(std::function<void(const std::filesystem::path&)> hook);
 
 // The file's bytes, or none when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
