@@ -54,7 +54,7 @@ async function launchBrowser() {
   return browser;
 }
 
-/** A phone-sized page; collects console lines and page errors. */
+/** A phone-sized page of a browser or of one of its contexts; collects console lines and page errors. */
 async function phonePage(browser) {
   const page = await browser.newPage();
   await page.setUserAgent(PHONE_UA);
