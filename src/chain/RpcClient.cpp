@@ -219,6 +219,19 @@ RpcClient::Call<ResponseValue<RecentBlockhash>> RpcClient::RecentBlockhashFromLa
   co_return out;
 }
 
+RpcClient::Call<std::uint64_t> RpcClient::GetBlockHeight(Commitment commitment) {
+  const Json params = Json::array({Config(commitment)});
+  // A bare u64, read as the lamports of getMinimumBalanceForRentExemption are.
+  auto asked = Request("getBlockHeight", params.dump(), &RpcResponseParser::BareLamports);
+  auto height = co_await asked;
+  RequestResult<std::uint64_t> out = height.FailureAs<std::uint64_t>();
+  if (height) {
+    out.success = true;
+    out.result = height.result->value;
+  }
+  co_return out;
+}
+
 RpcClient::Call<ResponseValue<LatestBlockhash>> RpcClient::GetLatestBlockhash(Commitment commitment) {
   const Json params = Json::array({Config(commitment)});
   return Request("getLatestBlockhash", params.dump(), &RpcResponseParser::LatestBlockhash);

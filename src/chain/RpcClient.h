@@ -88,6 +88,8 @@ class RpcClient {
   Call<ResponseValue<std::optional<Lamports>>> GetFeeForMessage(core::Bytes messageBytes,
                                                                 Commitment commitment = Commitment::Finalized);
   Call<ResponseValue<bool>> IsBlockhashValid(Blockhash blockhash, Commitment commitment = Commitment::Finalized);
+  // getBlockHeight: the height a blockhash's lastValidBlockHeight is compared with.
+  Call<std::uint64_t> GetBlockHeight(Commitment commitment = Commitment::Finalized);
 
   // ---- transactions ---------------------------------------------------------------------------------------
 

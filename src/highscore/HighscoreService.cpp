@@ -287,7 +287,19 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
   chain::SendOptions options;
   options.skipPreflight = false;
   options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
-  auto sent = co_await wallet->ActiveRpcClient().SendTransaction(signedTransaction.Value(), options);
+  auto wire = signedTransaction.Value().Serialize();
+  if (!wire) co_return HighscoreSubmission::Ended(Outcome::BuildFailed, "the signed transaction: " + wire.Error());
+  auto sent = co_await wallet->ActiveRpcClient().SendTransaction(wire.Value(), options);
+  // No answer at all (the connection dropped): the node may have it. It is followed under its own
+  // signature and sent again, which lands it once either way.
+  const std::optional<chain::Signature> ownId = signedTransaction.Value().Id();
+  const bool unanswered = !sent && sent.httpStatus == 0 && !sent.errorCode && ownId;
+  if (unanswered) {
+    Log::Warning("The node did not answer the send (" + sent.reason + "); following " + ownId->ToBase58() +
+                 " and sending it again");
+    sent.success = true;
+    sent.result = *ownId;
+  }
   const std::string signature = sent ? sent.result->ToBase58() : std::string();
   const std::string text = "Signed via BaseWallet: " + signature + " checking signature now. ";
   Log::Info(text + sent.rawResponse);
@@ -303,21 +315,25 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
   if (life.expired()) co_return done;
   // Runs from the polling routine of the transaction service, which may outlive this component.
   HighscoreService* self = this;
-  CheckSignature(signature, [life, self, nft] {
-    if (!life.expired()) core::StartDetached(self->ReadDetached(nft));
-    RaiseBalanceChanged();
-  });
+  CheckSignature(
+      signature,
+      [life, self, nft] {
+        if (!life.expired()) core::StartDetached(self->ReadDetached(nft));
+        RaiseBalanceChanged();
+      },
+      TransactionService::Resend{std::move(wire).Value(), blockHash.lastValidBlockHeight});
   co_return done;
 }
 
-void HighscoreService::CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized) {
+void HighscoreService::CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized,
+                                      std::optional<TransactionService::Resend> resend) {
   auto transactions = ServiceFactory::Instance().Resolve<TransactionService>();
   if (!transactions) {
     Log::Warning("No transaction service: the signature " + signature + " is not followed");
     return;
   }
   transactions->CheckSignatureStatus(signature, std::move(onSignatureFinalized),
-                                     TransactionService::TransactionResult::confirmed);
+                                     TransactionService::TransactionResult::confirmed, std::move(resend));
 }
 
 }  // namespace vantry

@@ -31,6 +31,7 @@
 #include "highscore/HighscoreProgram.h"
 #include "highscore/HighscoreSubmission.h"
 #include "nft/VantryNft.h"
+#include "wallet/TransactionService.h"
 
 namespace vantry {
 
@@ -105,8 +106,10 @@ class HighscoreService : public engine::Component {
                                                                                 bool createAccount,
                                                                                 std::shared_ptr<const VantryNft> nft,
                                                                                 std::uint32_t highScore);
-  // Follows `signature` to confirmed (TransactionService); `onSignatureFinalized` runs once it is reached.
-  void CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized);
+  // Follows `signature` to confirmed (TransactionService), sending `resend`'s bytes again while the node
+  // does not know it; `onSignatureFinalized` runs once it is reached.
+  void CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized,
+                      std::optional<TransactionService::Resend> resend = std::nullopt);
 
  private:
   // GetHighscoreAccountData started without waiting; a failure goes to the log as a warning.

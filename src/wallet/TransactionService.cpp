@@ -2,6 +2,7 @@
 
 #include "chain/SystemProgram.h"
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
@@ -28,24 +29,27 @@ void TransactionService::Notice(const std::string& text) {
 }
 
 void TransactionService::CheckSignatureStatus(const std::string& signature, std::function<void()> onSignatureFinalized,
-                                              TransactionResult transactionResult) {
+                                              TransactionResult transactionResult, std::optional<Resend> resend) {
   if (signature.empty()) {
     Notice("Signature was empty: " + signature + ".");
     return;
   }
-  StartRoutine(CheckSignatureStatusRoutine(signature, std::move(onSignatureFinalized), transactionResult));
+  StartRoutine(
+      CheckSignatureStatusRoutine(signature, std::move(onSignatureFinalized), transactionResult, std::move(resend)));
 }
 
 engine::Routine TransactionService::CheckSignatureStatusRoutine(std::string signature,
                                                                 std::function<void()> onSignatureFinalized,
-                                                                TransactionResult transactionResult) {
+                                                                TransactionResult transactionResult,
+                                                                std::optional<Resend> resend) {
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
   chain::WalletBase* wallet = holder ? holder->BaseWallet : nullptr;
   const std::string target = Name(transactionResult);
   bool transactionFinalized = false;
   int counter = 0;
   const std::optional<chain::Signature> parsed = chain::Signature::FromBase58(signature);
-  while (!transactionFinalized && counter < MaxTries) {
+  const int maxTries = resend && resend->lastValidBlockHeight ? MaxTriesWhileValid : MaxTries;
+  while (!transactionFinalized && counter < maxTries) {
     ++counter;
     std::optional<chain::RequestResult<chain::ResponseValue<std::vector<std::optional<chain::SignatureStatus>>>>>
         response;
@@ -67,6 +71,25 @@ engine::Routine TransactionService::CheckSignatureStatusRoutine(std::string sign
       for (const auto& entry : response->result->value) {
         if (!entry) {
           Notice("Signature is not yet processed. Try: " + std::to_string(counter) + ". Retry in 2 seconds.");
+          if (resend && wallet) {
+            if (resend->lastValidBlockHeight) {
+              auto asking = wallet->ActiveRpcClient().GetBlockHeight(chain::Commitment::Confirmed);
+              auto height = co_await asking;
+              if (height && *height.result > *resend->lastValidBlockHeight) {
+                Notice("The transaction expired before it landed; nothing was spent.");
+                Log::Warning("Transaction " + signature + " expired: block height " + std::to_string(*height.result) +
+                             " is past its last valid block height " + std::to_string(*resend->lastValidBlockHeight));
+                co_return;
+              }
+            }
+            // The same signed bytes: the node takes them once, however often they arrive.
+            chain::SendOptions again;
+            again.skipPreflight = true;
+            again.maxRetries = 0;
+            auto sending = wallet->ActiveRpcClient().SendTransaction(resend->wire, again);
+            auto sent = co_await sending;
+            if (!sent) Log::Info("Sending " + signature + " again failed: " + sent.reason);
+          }
         } else if (entry->Failed()) {
           // A transaction that landed with an error is not a success: say so, stop, and skip the callback.
           Notice("Transaction failed: " + entry->err);
@@ -83,7 +106,8 @@ engine::Routine TransactionService::CheckSignatureStatusRoutine(std::string sign
         }
       }
     }
-    co_await engine::WaitSeconds{SecondsBetweenTries};
+    auto pause = core::MainLoop::Main().Delay(SecondsBetweenTries);  // unscaled: a paused game keeps following
+    co_await pause;
   }
   if (!transactionFinalized) Notice("Tried " + std::to_string(counter) + " times. The transaction probably failed :( ");
 }

@@ -2,7 +2,8 @@
 // TransactionService: follows a sent transaction until the node reports the wanted commitment level, and
 // sends the demonstration transfer of 0.1 SOL. Every step is told to the player as a notice. Registers
 // itself in the service registry when created. Main thread only; each polling run is a routine of this
-// component, so it stops (without notice or callback) if the component's object goes inactive.
+// component, so it stops (without notice or callback) if the component's object goes inactive. The
+// polling waits on the loop's unscaled clock: a paused game keeps following its transactions.
 
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "chain/RpcRecords.h"
 #include "chain/Transaction.h"
+#include "core/Bytes.h"
 #include "core/Task.h"
 #include "engine/Component.h"
 
@@ -22,19 +24,34 @@ class TransactionService : public engine::Component {
   static const char* Name(TransactionResult level);
 
   static constexpr int MaxTries = 30;
-  static constexpr float SecondsBetweenTries = 1.5f;  // scaled game time between a response and the next request
+  // Tries while a transaction that is sent again may still land (its blockhash is valid); a bound for a
+  // node whose block height does not move.
+  static constexpr int MaxTriesWhileValid = 120;
+  static constexpr double SecondsBetweenTries = 2;  // real (unscaled) seconds between a response and the next request
   static constexpr std::uint64_t TransferLamports = 100000000;  // 0.1 SOL
 
   // Receiver of the demonstration transfer (base58). A setting.
   std::string EditorExampleWalletPublicKey;
 
+  // What a polling run needs to send a transaction again while the node does not know it: its signed wire
+  // bytes (the same bytes land once, whatever the number of sends) and the last block height at which its
+  // blockhash is accepted, past which it can no longer land.
+  struct Resend {
+    core::Bytes wire;
+    std::optional<std::uint64_t> lastValidBlockHeight;
+  };
+
   void Awake() override;
 
   // Starts one polling run and returns at once; `onSignatureFinalized` runs once when the level is reached.
+  // With `resend`, each try that finds the transaction unknown sends its bytes again, and a block height
+  // past its last valid one ends the run with "The transaction expired before it landed; nothing was
+  // spent."
   void CheckSignatureStatus(const std::string& signature, std::function<void()> onSignatureFinalized,
-                            TransactionResult transactionResult);
+                            TransactionResult transactionResult, std::optional<Resend> resend = std::nullopt);
   engine::Routine CheckSignatureStatusRoutine(std::string signature, std::function<void()> onSignatureFinalized,
-                                              TransactionResult transactionResult);
+                                              TransactionResult transactionResult,
+                                              std::optional<Resend> resend = std::nullopt);
   // Starts sending 0.1 SOL from the logged-in wallet to `toPublicKey` and returns at once.
   void TransferSolanaToPubkey(const std::string& toPublicKey);
   // The unsigned transfer, or none when nobody is logged in or `toPublicKey` is not a key.

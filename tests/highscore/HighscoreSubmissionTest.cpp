@@ -18,6 +18,7 @@
 #include "chain/Transaction.h"
 #include "core/DiskStorage.h"
 #include "core/Log.h"
+#include "engine/Time.h"
 #include "highscore/HighscoreProgram.h"
 #include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
@@ -341,6 +342,59 @@ TEST_F(HighscoreSubmissionTest, OnTheMainNetworkALowBalanceIsToldAndTheTransacti
   EXPECT_EQ(NoticesStartingWith("There was an error: "), 1u) << "the node's preflight refuses it";
   EXPECT_EQ(Balance(player), 100000u) << "no airdrop on the main network, and a refused send costs nothing";
   EXPECT_EQ(runner->scene.RoutineCount(), 0u);
+}
+
+// Transactions that land: a send the node never answered is followed and sent again (and lands once); a
+// paused game still follows its transaction; one that cannot land any more ends in the expiry notice.
+TEST_F(HighscoreSubmissionTest, SentAgainUntilItLandsOrExpiresWhetherOrNotTheGameIsPaused) {
+  {
+    // Several times: libcurl asks again on a fresh connection when one dies unanswered.
+    SCOPED_TRACE("the first send is dropped");
+    DevNodeProcess node(FastNode());
+    BuildAndLogIn(node);
+    const std::uint64_t before = Balance(player), rent = Rent();
+    node.AdminCall("POST", "/admin/fault", R"({"method":"sendTransaction","drop":true,"times":6})");
+    const std::string mint = SubmitForANewNft(300, Outcome::Sent);
+    ASSERT_TRUE(runner->RunUntil([&] { return highscoresLoaded == 1; }, 15))
+        << ::testing::PrintToString(runner->notices);
+    EXPECT_EQ(highscores->GetHighscoreForPubkey(mint)->Highscore, 300u);
+    EXPECT_EQ(Balance(player), before - LamportsPerSignature - rent - ProgramFee) << "landed once";
+    EXPECT_EQ(warnings.size(), 1u) << "the unanswered send: " << ::testing::PrintToString(warnings);
+  }
+  {
+    SCOPED_TRACE("paused");
+    DevNodeProcess node(FastNode());
+    BuildAndLogIn(node);
+    engine::Time::SetTimeScale(0);
+    const std::string mint = SubmitForANewNft(300, Outcome::Sent);
+    EXPECT_TRUE(runner->RunUntil([&] { return highscoresLoaded == 1; }, 15))
+        << ::testing::PrintToString(runner->notices);
+    EXPECT_EQ(highscores->GetHighscoreForPubkey(mint)->Highscore, 300u);
+    engine::Time::SetTimeScale(1);
+  }
+  {
+    SCOPED_TRACE("expired");
+    // Short-lived blockhashes; every send is taken and dropped, as by a congested leader.
+    std::vector<std::string> flags = FastNode();
+    flags.insert(flags.end(), {"--slot-ms", "20", "--blockhash-life", "30"});
+    DevNodeProcess node(flags);
+    BuildAndLogIn(node);
+    const std::uint64_t before = Balance(player);
+    const std::string anySignature(64, '1');
+    node.AdminCall(
+        "POST", "/admin/fault",
+        R"({"method":"sendTransaction","httpStatus":200,"body":"{\"jsonrpc\":\"2.0\",\"id\":null,\"result\":\")" +
+            anySignature + R"(\"}"})");
+    const std::string mint = SubmitForANewNft(300, Outcome::Sent);
+    EXPECT_TRUE(runner->RunUntil(
+        [&] { return runner->Count("The transaction expired before it landed; nothing was spent.") == 1; }, 20))
+        << ::testing::PrintToString(runner->notices);
+    EXPECT_GE(NoticesStartingWith("Signature is not yet processed. Try: "), 1u);
+    node.AdminCall("POST", "/admin/faults/clear");
+    EXPECT_EQ(Balance(player), before) << "nothing was spent";
+    EXPECT_FALSE(ScoreAccount(mint));
+    EXPECT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 3, false)) << "the polling ended";
+  }
 }
 
 // A public cluster has no default fee receiver: the submission says so and sends nothing.
