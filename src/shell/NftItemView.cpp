@@ -1,6 +1,7 @@
 #include "shell/NftItemView.h"
 
 #include "engine/GameObject.h"
+#include "engine/TextLayout.h"
 #include "engine/Widgets.h"
 #include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
@@ -21,7 +22,10 @@ void NftItemView::SetData(std::shared_ptr<VantryNft> nft, ClickAction onButtonCl
   auto nfts = ServiceFactory::Instance().Resolve<NftService>();
   if (SelectionMarker) SelectionMarker->SetActive(nfts && nfts->IsNftSelected(*nft));
   const auto& data = nft->MetaplexData.data;
-  if (Headline) Headline->text = data.name;
+  // One line: a long name is cut with "…" rather than running into the description.
+  if (Headline)
+    Headline->text =
+        engine::TextLayout::Elide(data.name, Headline->fontSize, Headline->bold, Headline->Object().transform.size.x);
   if (Description) Description->text = data.json ? data.json->description : "";
   if (PowerLevel) PowerLevel->text = ScoreText(*nft);
   if (Button) {

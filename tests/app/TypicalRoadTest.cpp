@@ -10,6 +10,8 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "../support/DevNodeProcess.h"
 #include "../support/GameProcess.h"
@@ -40,7 +42,35 @@ class TypicalRoadTest : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     game = std::make_unique<GameProcess>(VANTRY_GAME_BINARY, args);
   }
-  json Send(const json& command, double timeout = 60) { return game->Send(command, timeout); }
+  json Send(const json& command, double timeout = 60) {
+    json answer = game->Send(command, timeout);
+    if (command["cmd"] == "dump") CheckNoticeArea(answer);
+    return answer;
+  }
+  // At every dump: no two notices overlap, and none covers the tab bar or the in-game score and pause
+  // button.
+  static void CheckNoticeArea(const json& dump) {
+    struct Rect {
+      std::string name;
+      float x, y, w, h;
+    };
+    std::vector<Rect> notices, kept;
+    for (auto& o : dump["objects"]) {
+      if (!o["active"] || !o.contains("rect") || !o.value("visible", false)) continue;
+      const std::string name = o["name"];
+      Rect r{name, o["rect"][0], o["rect"][1], o["rect"][2], o["rect"][3]};
+      if (name == "TextBlimp") notices.push_back(r);
+      if (name == "TabBarRoot" || name == "ScoreText" || name == "PauseButton") kept.push_back(r);
+    }
+    auto overlap = [](const Rect& a, const Rect& b) {
+      return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+      for (std::size_t j = i + 1; j < notices.size(); ++j)
+        EXPECT_FALSE(overlap(notices[i], notices[j])) << "two notices overlap at frame " << dump["frame"];
+      for (const Rect& k : kept) EXPECT_FALSE(overlap(notices[i], k)) << "a notice covers " << k.name;
+    }
+  }
   json Click(const std::string& name) { return Send({{"cmd", "click"}, {"name", name}}); }
   json WaitFor(const std::string& kind, const std::string& what, double seconds = 30) {
     return Send({{"cmd", "wait"}, {"until", {{kind, what}}}, {"timeout", seconds}}, seconds + 10);
