@@ -56,7 +56,7 @@ ReceiveScreen& MakeReceive(Scene& scene, GameObject& panel, WalletScreenSet& set
   Image& qr = Node(scene, &root, "QrCodeImage", {0, 110}, {tuning::QrEdge, tuning::QrEdge}).AddComponent<Image>();
   qr.raycastTarget = false;
   screen.qrCode_img = &qr;
-  screen.publicKey_txt = &Caption(scene, &root, "PublicKeyText", "", {0, -92}, {560, 60}, 20, colors::Ink, true);
+  screen.publicKey_txt = &Caption(scene, &root, "PublicKeyText", "", {0, -92}, {570, 60}, 18, colors::Ink, true);
   screen.airdrop_btn = &FaceButton(scene, &root, "AirdropButton", "Airdrop 1 SOL", {0, -190}, {360, 90}, colors::Go);
   screen.close_btn = &FaceButton(scene, &root, "ReceiveCloseButton", "Back", {0, -300}, {240, 76});
   return screen;
