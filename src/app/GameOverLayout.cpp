@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/NftScreens.h"
-#include "app/ShellRecipes.h"
+#include "app/Recipes.h"
 #include "app/ShellTuning.h"
 #include "engine/Widgets.h"
 #include "game/Artwork.h"

@@ -1,21 +1,20 @@
 #include "app/GameplayScene.h"
 
-#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 
-#include "app/AutomationDriver.h"
 #include "app/GameOverLayout.h"
+#include "app/GameplayCommands.h"
+#include "app/GameplayParts.h"
+#include "app/GameplayTuning.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
 #include "core/Log.h"
 #include "engine/Animator.h"
-#include "engine/Application.h"
 #include "engine/AudioSource.h"
 #include "engine/BoxTrigger.h"
 #include "engine/CameraShake.h"
 #include "engine/ParticleEmitter.h"
-#include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
@@ -63,8 +62,13 @@
 namespace vantry::app {
 
 using namespace engine;
-using json = nlohmann::ordered_json;
+using namespace gameplay;
+using World = GameplayParts::World;
+using Screens = GameplayParts::Screens;
 
+// Contents: art · world (rig, ground, course, character) · interface (screens, fade) · assembly. The tuning
+// values are in GameplayTuning.h, the automation commands in GameplayCommands.cpp.
+//
 // Contents: tuning values · art · world (rig, ground, course, character) · interface (screens, fade) ·
 // assembly · automation commands.
 //
@@ -80,64 +84,6 @@ using json = nlohmann::ordered_json;
 //   once per pair, and only alive (a dead character no longer moves forward).
 
 namespace {
-
-// ---------------------------------------------------------------- tuning values
-
-namespace tuning {
-constexpr float CameraHalfHeight = 6.4f;  // world units; the camera's orthographic size
-constexpr float CameraLead = 1.2f;        // the rig sits this far ahead of the character
-constexpr float ViewWidth = 7.2f;         // world units at 9:16
-
-// The run: a flap lifts about 1.05 units over 0.31 s; pairs 4.2 apart pass every 1.4 s.
-PlayerParameters Running() {
-  PlayerParameters p;
-  p.FlapSpeed = 6.6f;
-  p.ForwardSpeed = 3.0f;
-  p.Gravity = 21;
-  p.FallingRotationAngle = -75;
-  p.FallingRotationSpeed = 300;
-  p.FlapRotation = 24;
-  return p;
-}
-// Waiting: the controller is off, so only the type's defaults matter.
-PlayerParameters Waiting() { return PlayerParameters{}; }
-// After death: a heavier straight drop with the nose turning fully down.
-PlayerParameters GameOver() {
-  PlayerParameters p;
-  p.FlapSpeed = 0;
-  p.Gravity = 26;
-  p.FallingRotationAngle = -90;
-  p.FallingRotationSpeed = 520;
-  p.FlapRotation = 24;
-  return p;
-}
-
-constexpr float PipeLength = 20;   // world units: long enough that nobody flies over or under a pair
-constexpr float PipeWidth = 1.3f;  // world units (the cap; the body is a little narrower)
-constexpr float PipeHitWidth = 1.18f;
-constexpr float FirstPipeX = 7;
-constexpr float PipeSpacing = 4.2f;
-// The bottom pipe's own y (its centre); its anchor, the top of the pipe, is half a length higher: -3.2..1.2.
-constexpr float MinBottomY = -3.2f - PipeLength / 2, MaxBottomY = 1.2f - PipeLength / 2;
-constexpr float MinGap = 3.0f, MaxGap = 3.7f;
-constexpr float DestroyBehind = 4.5f;                                 // off screen to the left
-constexpr float GroundY = -5.6f, GroundWidth = 12, GroundHeight = 2;  // top at -4.6
-constexpr float GroundTolerance = 9;
-constexpr float PlayerHitSize = 0.6f;
-constexpr float WaitBeforeRun = 1.0f;  // seconds on the "get ready" screen
-}  // namespace tuning
-
-namespace colors {
-constexpr Color Ink{0.10f, 0.08f, 0.18f, 1};
-constexpr Color Cream{1.0f, 0.97f, 0.88f, 1};
-constexpr Color Gold{1.0f, 0.82f, 0.25f, 1};
-constexpr Color Go{0.30f, 0.80f, 0.42f, 1};
-constexpr Color Violet{0.50f, 0.36f, 0.92f, 1};
-constexpr Color PanelFill{0.99f, 0.93f, 0.78f, 1};
-constexpr Color PanelEdge{0.42f, 0.28f, 0.18f, 1};
-constexpr Color Bull{0.22f, 0.78f, 0.45f, 1};
-constexpr Color Bear{0.92f, 0.32f, 0.36f, 1};
-}  // namespace colors
 
 // ---------------------------------------------------------------- art
 
@@ -161,73 +107,9 @@ Art DrawArt() {
   return a;
 }
 
-// ---------------------------------------------------------------- interface helpers
-
-GameObject& Node(Scene& scene, GameObject* parent, const std::string& name, Vec2 at, Vec2 size) {
-  GameObject& o = scene.CreateObject(name, parent);
-  o.transform.localPosition = at;
-  o.transform.size = size;
-  return o;
-}
-
-Image& Picture(Scene& scene, GameObject* parent, const std::string& name, std::shared_ptr<Texture> texture, Vec2 at,
-               Vec2 size) {
-  Image& image = Node(scene, parent, name, at, size).AddComponent<Image>();
-  image.texture = std::move(texture);
-  image.raycastTarget = false;
-  return image;
-}
-
-Text& Caption(Scene& scene, GameObject* parent, const std::string& name, const std::string& text, Vec2 at, Vec2 size,
-              int fontSize, Color color, bool bold = true) {
-  Text& t = Label(scene, parent, name, text, at, size, fontSize);
-  t.color = color;
-  t.bold = bold;
-  return t;
-}
-
-// A caption with a dark drop shadow, for text over the sky.
-Text& ShadowedCaption(Scene& scene, GameObject* parent, const std::string& name, const std::string& text, Vec2 at,
-                      Vec2 size, int fontSize, Color color) {
-  Text& t = Caption(scene, parent, name, text, at, size, fontSize, color);
-  t.shadowOffset = {3.0f + static_cast<float>(fontSize) / 40, -4.0f - static_cast<float>(fontSize) / 40};
-  t.shadowColor = {0.1f, 0.08f, 0.18f, 0.75f};
-  return t;
-}
-
-Button& FaceButton(Scene& scene, GameObject* parent, const std::string& name, const std::string& caption, Vec2 at,
-                   Vec2 size, Color color, AudioFX* click) {
-  GameObject& o = Node(scene, parent, name, at, size);
-  o.AddComponent<Image>().texture = Artwork::ButtonFace(static_cast<int>(size.x), static_cast<int>(size.y), color);
-  Button& b = o.AddComponent<Button>();
-  if (!caption.empty())
-    Caption(scene, &o, name + "Text", caption, {0, 4}, {size.x - 24, size.y - 16}, static_cast<int>(size.y * 0.36f),
-            colors::Cream);
-  if (click) b.AddListener([click] { click->PlayAudio(); });
-  return b;
-}
-
-GameObject& Screen(Scene& scene, GameObject& canvas, const std::string& name) {
-  return Node(scene, &canvas, name, {0, 0}, {720, 1280});
-}
-
 // ---------------------------------------------------------------- world
 
-struct World {
-  PlayerFollow* rig = nullptr;
-  std::vector<GameObject*> backgrounds;
-  GameObject* ambient = nullptr;
-  Ground* groundLeft = nullptr;
-  Ground* groundRight = nullptr;
-  GroundParallax* parallax = nullptr;
-  EndlessPipeGenerator* generator = nullptr;
-  PlayerController* player = nullptr;
-  PlayerDeathController* death = nullptr;
-  ScoreCollisor* collisor = nullptr;
-  Autopilot* autopilot = nullptr;
-};
-
-void MakeRig(Scene& scene, const Art& art, World& w) {
+void MakeCameraRig(Scene& scene, const Art& art, World& w) {
   GameObject& rig = scene.CreateObject("CameraRig");
   rig.transform.localPosition = {tuning::CameraLead, 0};
   w.rig = &rig.AddComponent<PlayerFollow>();
@@ -300,7 +182,7 @@ GameObject& MakePipe(Scene& scene, GameObject* parent, const std::string& name, 
   return root;
 }
 
-void MakeCourse(Scene& scene, const Art& art, World& w) {
+void MakePipeCourse(Scene& scene, const Art& art, World& w) {
   GameObject& course = scene.CreateObject("PipeCourse");
   auto& spawner = course.AddComponent<PipeGroupSpawner>();
   std::shared_ptr<Texture> bottom = art.pipeBottom, top = art.pipeTop;
@@ -331,7 +213,7 @@ ParticleEmitter& MakeEmitter(Scene& scene, GameObject& parent, const std::string
   return o.AddComponent<ParticleEmitter>();
 }
 
-void MakePlayer(Scene& scene, const Art& art, World& w) {
+void MakeCharacter(Scene& scene, const Art& art, World& w) {
   GameObject& player = scene.CreateObject("Player");
   player.AddComponent<KinematicBody>();
   player.AddComponent<BoxTrigger>().size = {tuning::PlayerHitSize, tuning::PlayerHitSize};
@@ -397,24 +279,8 @@ void MakePlayer(Scene& scene, const Art& art, World& w) {
 
 // ---------------------------------------------------------------- interface
 
-struct Screens {
-  ScreenController* controller = nullptr;
-  StartScreen* start = nullptr;
-  WaitingScreen* waiting = nullptr;
-  InGameHudScreen* hud = nullptr;
-  PauseScreen* pause = nullptr;
-  GameOverScreen* gameOver = nullptr;
-  FadeScreen* fade = nullptr;
-  AudioFX* click = nullptr;
-  Button* play = nullptr;
-  Button* pauseButton = nullptr;
-  Button* resume = nullptr;
-  Button* restart = nullptr;
-  Button* quit = nullptr;
-};
-
 void MakeStartScreen(Scene& scene, GameObject& canvas, const Art& art, Screens& s) {
-  GameObject& screen = Screen(scene, canvas, "StartScreen");
+  GameObject& screen = ScreenRoot(scene, canvas, "StartScreen");
   s.start = &screen.AddComponent<StartScreen>();
   ShadowedCaption(scene, &screen, "TitleText", "VANTRY", {0, 400}, {700, 150}, 124, colors::Gold);
   ShadowedCaption(scene, &screen, "SubtitleText", "Fly your NFT through the market", {0, 300}, {660, 50}, 32,
@@ -428,14 +294,14 @@ void MakeStartScreen(Scene& scene, GameObject& canvas, const Art& art, Screens& 
   s.start->NftUnselectedRoot = &unselected;
 
   // Experience: level badge, points into the level, progress bar.
-  GameObject& xp = Picture(scene, &screen, "XpPanel",
-                           Artwork::Panel(560, 150, 28, colors::PanelFill, colors::PanelEdge), {0, -250}, {560, 150})
+  GameObject& xp = Picture(scene, &screen, "XpPanel", Artwork::Panel(560, 150, 28, colors::Card, colors::Edge),
+                           {0, -250}, {560, 150})
                        .Object();
   auto& widget = xp.AddComponent<XpWidget>();
   Picture(scene, &xp, "LevelBadge", art.star, {-200, 4}, {118, 118});
-  widget.LevelText = &Caption(scene, &xp, "LevelText", "1", {-200, 0}, {90, 60}, 40, colors::Ink);
-  Caption(scene, &xp, "LevelCaption", "LEVEL", {40, 36}, {360, 40}, 26, colors::PanelEdge);
-  widget.XpText = &Caption(scene, &xp, "XpText", "0 / 5", {40, -2}, {360, 40}, 30, colors::Ink);
+  widget.LevelText = &Caption(scene, &xp, "LevelText", "1", {-200, 0}, {90, 60}, 40, colors::Ink, true);
+  Caption(scene, &xp, "LevelCaption", "LEVEL", {40, 36}, {360, 40}, 26, colors::Edge, true);
+  widget.XpText = &Caption(scene, &xp, "XpText", "0 / 5", {40, -2}, {360, 40}, 30, colors::Ink, true);
   GameObject& bar = Node(scene, &xp, "XpSlider", {40, -42}, {340, 22});
   Slider& slider = bar.AddComponent<Slider>();
   slider.color = {0.80f, 0.70f, 0.55f, 1};
@@ -443,11 +309,11 @@ void MakeStartScreen(Scene& scene, GameObject& canvas, const Art& art, Screens& 
   slider.raycastTarget = false;
   widget.XPSlider = &slider;
 
-  s.play = &FaceButton(scene, &screen, "StartGameButton", "PLAY", {0, -440}, {380, 130}, colors::Go, s.click);
+  s.play = &GameScreenButton(scene, &screen, "StartGameButton", "PLAY", {0, -440}, {380, 130}, colors::Go, s.click);
 }
 
 void MakeWaitingScreen(Scene& scene, GameObject& canvas, const Art& art, Screens& s) {
-  GameObject& screen = Screen(scene, canvas, "WaitingScreen");
+  GameObject& screen = ScreenRoot(scene, canvas, "WaitingScreen");
   s.waiting = &screen.AddComponent<WaitingScreen>();
   s.waiting->timeToWait = tuning::WaitBeforeRun;
   ShadowedCaption(scene, &screen, "GetReadyText", "Get ready!", {0, 380}, {680, 110}, 88, colors::Gold);
@@ -456,25 +322,25 @@ void MakeWaitingScreen(Scene& scene, GameObject& canvas, const Art& art, Screens
   ShadowedCaption(scene, &screen, "TapHintText", "Tap or press space to flap", {0, -330}, {680, 50}, 32, colors::Cream);
 }
 
-void MakeHud(Scene& scene, GameObject& canvas, const Art& art, Screens& s) {
-  GameObject& screen = Screen(scene, canvas, "InGameHudScreen");
+void MakeInGameHud(Scene& scene, GameObject& canvas, const Art& art, Screens& s) {
+  GameObject& screen = ScreenRoot(scene, canvas, "InGameHudScreen");
   s.hud = &screen.AddComponent<InGameHudScreen>();
   s.hud->scoreText = &ShadowedCaption(scene, &screen, "ScoreText", "0", {0, 500}, {400, 140}, 120, colors::Cream);
-  s.pauseButton = &FaceButton(scene, &screen, "PauseButton", "", {285, 565}, {104, 104}, colors::Violet, s.click);
+  s.pauseButton = &GameScreenButton(scene, &screen, "PauseButton", "", {285, 565}, {104, 104}, colors::Violet, s.click);
   Picture(scene, &s.pauseButton->Object(), "PauseIcon", art.pause, {0, 4}, {64, 64});
 }
 
 void MakePauseScreen(Scene& scene, GameObject& canvas, Screens& s) {
-  GameObject& screen = Screen(scene, canvas, "PauseScreen");
+  GameObject& screen = ScreenRoot(scene, canvas, "PauseScreen");
   s.pause = &screen.AddComponent<PauseScreen>();
-  Image& dim = Screen(scene, screen, "PauseDim").AddComponent<Image>();
+  Image& dim = ScreenRoot(scene, screen, "PauseDim").AddComponent<Image>();
   dim.color = {0.05f, 0.04f, 0.12f, 0.55f};  // also keeps taps off the world's buttons
-  GameObject& panel = Picture(scene, &screen, "PausePanel",
-                              Artwork::Panel(560, 420, 32, colors::PanelFill, colors::PanelEdge), {0, 40}, {560, 420})
+  GameObject& panel = Picture(scene, &screen, "PausePanel", Artwork::Panel(560, 420, 32, colors::Card, colors::Edge),
+                              {0, 40}, {560, 420})
                           .Object();
-  Caption(scene, &panel, "PausedText", "Paused", {0, 110}, {500, 100}, 72, colors::Ink);
-  Caption(scene, &panel, "PausedHint", "Everything holds still.", {0, 30}, {500, 50}, 28, colors::PanelEdge, false);
-  s.resume = &FaceButton(scene, &panel, "ResumeButton", "RESUME", {0, -90}, {360, 120}, colors::Go, s.click);
+  Caption(scene, &panel, "PausedText", "Paused", {0, 110}, {500, 100}, 72, colors::Ink, true);
+  Caption(scene, &panel, "PausedHint", "Everything holds still.", {0, 30}, {500, 50}, 28, colors::Edge, false);
+  s.resume = &GameScreenButton(scene, &panel, "ResumeButton", "RESUME", {0, -90}, {360, 120}, colors::Go, s.click);
 }
 
 void MakeGameOverScreen(Scene& scene, GameObject& canvas, Screens& s) {
@@ -484,8 +350,8 @@ void MakeGameOverScreen(Scene& scene, GameObject& canvas, Screens& s) {
   s.quit = parts.quit;
 }
 
-void MakeFade(Scene& scene, GameObject& canvas, Screens& s) {
-  GameObject& o = Screen(scene, canvas, "FadeScreen");
+void MakeFadeScreen(Scene& scene, GameObject& canvas, Screens& s) {
+  GameObject& o = ScreenRoot(scene, canvas, "FadeScreen");
   Image& image = o.AddComponent<Image>();
   image.color = {0, 0, 0, 1};
   image.raycastTarget = false;  // a fade never swallows taps, even one left behind by a stopped routine
@@ -496,7 +362,7 @@ void MakeFade(Scene& scene, GameObject& canvas, Screens& s) {
 
 // ---------------------------------------------------------------- assembly
 
-AudioHandler& MakeAudio(Scene& scene) {
+AudioHandler& MakeAudioHandler(Scene& scene) {
   GameObject& audio = scene.CreateObject("Audio");
   AudioSource& music = scene.CreateObject("MusicSource", &audio).AddComponent<AudioSource>();
   music.clip = {"music"};
@@ -510,7 +376,7 @@ AudioHandler& MakeAudio(Scene& scene) {
   return handler;
 }
 
-void Wire(GameMode& mode, World& w, Screens& s, GameSaver& saver, AudioHandler& audio) {
+void WireGameMode(GameMode& mode, World& w, Screens& s, GameSaver& saver, AudioHandler& audio) {
   mode.playerController = w.player;
   mode.playerDeathController = w.death;
   mode.pipeGenerator = w.generator;
@@ -551,75 +417,6 @@ std::uint32_t SeedFrom(const Settings& settings) {
   return std::random_device{}();
 }
 
-// ---------------------------------------------------------------- automation commands
-
-std::string ActiveScreenName(const Screens& s) {
-  GameObject* current = s.controller->currentScreen;
-  return current && current->ActiveSelf() ? current->Name() : "";
-}
-
-json State(const World& w, const Screens& s) {
-  GameMode* mode = s.start->gameMode;
-  json gaps = json::array();
-  for (const PipeGroup& pair : w.generator->PipeList())
-    gaps.push_back({{"x", pair.XPosition()},
-                    {"bottom", pair.bottomPipe->TopPosition().y},
-                    {"top", pair.topPipe->TopPosition().y}});
-  Vec2 at = w.player->Object().WorldPosition();
-  auto nft = GameLinks::Main().Selected();
-  return json{{"ok", true},
-              {"score", mode->Score()},
-              {"timeScale", Time::TimeScale()},
-              {"player",
-               {{"x", at.x},
-                {"y", at.y},
-                {"vx", w.player->Velocity().x},
-                {"vy", w.player->Velocity().y},
-                {"tilt", w.player->Tilt()}}},
-              {"controllerEnabled", w.player->enabled},
-              {"dead", w.death->PlayerIsDead()},
-              {"pipes", w.generator->PipeList().size()},
-              {"best", Application::Preferences().GetInt(GameSaver::HighestScoreKey, 0)},
-              {"selectedMint", nft ? json(nft->MetaplexData.mint) : json(nullptr)},
-              {"screen", ActiveScreenName(s)},
-              {"flaps", w.autopilot->Flaps()},
-              {"gaps", gaps}};
-}
-
-// A stand-in for a selection made on the NFT list (which another part of the game builds): an NFT with
-// the given mint and a recoloured bird as its image, announced as the NFT service would announce it.
-json Select(const json& c, MessageRouter* router) {
-  if (!c.contains("mint") || !c["mint"].is_string())
-    return json{{"ok", false}, {"error", "select needs a text \"mint\""}};
-  std::string mint = c["mint"];
-  bool special = c.value("special", false);
-  NftMetadata metadata;
-  metadata.mint = mint;
-  metadata.nftImage = NftImage{};
-  metadata.nftImage->file = Artwork::Character(80, special ? Color{1.0f, 0.72f, 0.16f, 1} : Color{0.2f, 0.75f, 0.6f, 1},
-                                               Color{1, 0.95f, 0.8f, 1});
-  auto nft = std::make_shared<VantryNft>(std::move(metadata));
-  GameLinks& links = GameLinks::Main();
-  links.SelectedNft = [nft] { return nft; };
-  links.IsGlimmetNft = [mint, special](const VantryNft& n) { return special && n.MetaplexData.mint == mint; };
-  if (router) router->RaiseMessage(NftSelectedMessage(nft));
-  return json{{"ok", true}, {"mint", mint}, {"special", special}};
-}
-
-void AddCommands(SceneHandles& handles, World w, Screens s) {
-  MessageRouter* router = handles.router;
-  handles.automationHooks.push_back([w, s, router](AutomationDriver& driver) {
-    driver.AddCommand("state", [w, s](const json&) { return State(w, s); });
-    driver.AddCommand("autopilot", [w](const json& c) {
-      if (!c.contains("on") || !c["on"].is_boolean())
-        return json{{"ok", false}, {"error", "autopilot needs a boolean \"on\""}};
-      w.autopilot->on = c["on"].get<bool>();
-      return json{{"ok", true}, {"on", w.autopilot->on}};
-    });
-    driver.AddCommand("select", [router](const json& c) { return Select(c, router); });
-  });
-}
-
 }  // namespace
 
 void BuildGameplay(Scene& scene, GameObject& canvas, const Settings& settings, SceneHandles& handles) {
@@ -635,11 +432,11 @@ void BuildGameplay(Scene& scene, GameObject& canvas, const Settings& settings, S
   GameObject& pilot = scene.CreateObject("Autopilot");
   w.autopilot = &pilot.AddComponent<Autopilot>();
   w.autopilot->on = settings.Get("autopilot") == "true";
-  MakeRig(scene, art, w);
+  MakeCameraRig(scene, art, w);
   w.groundLeft = &MakeGround(scene, art, "GroundLeft", 0);
   w.groundRight = &MakeGround(scene, art, "GroundRight", tuning::GroundWidth);
-  MakeCourse(scene, art, w);
-  MakePlayer(scene, art, w);
+  MakePipeCourse(scene, art, w);
+  MakeCharacter(scene, art, w);
   GameObject& parallax = scene.CreateObject("GroundParallax");
   w.parallax = &parallax.AddComponent<GroundParallax>();
   w.parallax->groundLeft = w.groundLeft;
@@ -649,16 +446,16 @@ void BuildGameplay(Scene& scene, GameObject& canvas, const Settings& settings, S
   w.autopilot->player = w.player;
   w.autopilot->generator = w.generator;
 
-  AudioHandler& audio = MakeAudio(scene);
+  AudioHandler& audio = MakeAudioHandler(scene);
   GameObject& ui = Node(scene, &canvas, "GameScreens", {0, 0}, {720, 1280});
   s.click = &ui.AddComponent<AudioFX>();
   s.click->clip = {"click"};
   MakeStartScreen(scene, ui, art, s);
   MakeWaitingScreen(scene, ui, art, s);
-  MakeHud(scene, ui, art, s);
+  MakeInGameHud(scene, ui, art, s);
   MakePauseScreen(scene, ui, s);
   MakeGameOverScreen(scene, ui, s);
-  MakeFade(scene, ui, s);
+  MakeFadeScreen(scene, ui, s);
   s.controller = &ui.AddComponent<ScreenController>();
   for (Component* screen : std::initializer_list<Component*>{s.start, s.waiting, s.hud, s.pause, s.gameOver})
     s.controller->screens.push_back(&screen->Object());
@@ -666,11 +463,11 @@ void BuildGameplay(Scene& scene, GameObject& canvas, const Settings& settings, S
   GameObject& conductor = scene.CreateObject("GameMode");
   GameSaver& saver = conductor.AddComponent<GameSaver>();
   GameMode& mode = conductor.AddComponent<GameMode>();
-  Wire(mode, w, s, saver, audio);
+  WireGameMode(mode, w, s, saver, audio);
   s.gameOver->gameSaver = &saver;
   w.autopilot->screens = s.controller;
   w.autopilot->gameMode = &mode;
-  AddCommands(handles, w, s);
+  AddGameplayCommands(handles, GameplayParts{w, s});
 }
 
 }  // namespace vantry::app

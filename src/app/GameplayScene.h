@@ -1,7 +1,7 @@
 #pragma once
 // GameplayScene: the flying game's part of the scene — the camera rig and backgrounds, the course, the
-// character, the five screens, the fade overlay, audio, and the game mode that conducts them — with every
-// tuning value of the game. Also adds the automation commands "state", "autopilot" and "select".
+// character, the five screens, the fade overlay, audio, and the game mode that conducts them, tuned by
+// GameplayTuning.h. Also adds the automation commands of GameplayCommands.h.
 
 #include "app/GameScene.h"
 

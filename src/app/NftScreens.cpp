@@ -4,8 +4,8 @@
 
 #include "app/AutomationDriver.h"
 #include "app/GameScene.h"
+#include "app/Recipes.h"
 #include "app/Settings.h"
-#include "app/ShellRecipes.h"
 #include "app/ShellTuning.h"
 #include "app/WalletScreens.h"
 #include "engine/ModalPanel.h"

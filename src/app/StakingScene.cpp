@@ -2,7 +2,6 @@
 
 #include "app/Recipes.h"
 #include "app/Settings.h"
-#include "app/ShellRecipes.h"
 #include "app/ShellTuning.h"
 #include "core/Log.h"
 #include "engine/Widgets.h"
@@ -58,8 +57,8 @@ void BuildStakingScene(Scene& scene, GameObject& services, GameObject& canvas, c
   const auto walletPage = scene.FindAll("NftListPage/ConnectedRoot", false);
   Button& refresh = walletPage.empty()
                         ? TextButton(scene, &canvas, "RefreshFarmButton", "Refresh farm", {-225, 575}, {250, 72})
-                        : shell::FaceButton(scene, walletPage.front(), "RefreshFarmButton", "Refresh farm", {236, 378},
-                                            {224, 62});  // the look of the page's other buttons
+                        : FaceButton(scene, walletPage.front(), "RefreshFarmButton", "Refresh farm", {236, 378},
+                                     {224, 62});  // the look of the page's other buttons
   // Found at each press: a service whose object is gone resolves to null instead of dangling.
   refresh.AddListener([] {
     if (auto staking = ServiceFactory::Instance().Resolve<gemfarm::StakingService>(true)) staking->RefreshFarm();

@@ -1,8 +1,8 @@
 #include "app/WalletScreens.h"
 
 #include "app/NodeChoice.h"
+#include "app/Recipes.h"
 #include "app/Settings.h"
-#include "app/ShellRecipes.h"
 #include "app/ShellTuning.h"
 #include "chain/StreamingRpcClient.h"
 #include "engine/ModalPanel.h"

@@ -1,0 +1,16 @@
+#pragma once
+// GameplayCommands: the flying game's automation commands, over the parts BuildGameplay made:
+//   "state"     — score, time scale, the character (position, velocity, tilt), death, the pipe gaps, the
+//                 stored best, the selected mint, the current screen and the autopilot's flaps;
+//   "autopilot" — {"on": bool} switches the autopilot;
+//   "select"    — {"mint": text, "special": bool} selects a stand-in NFT with that mint, as the NFT list would.
+
+namespace vantry::app {
+
+struct GameplayParts;
+struct SceneHandles;
+
+// Adds the commands to every automation driver `handles` will start.
+void AddGameplayCommands(SceneHandles& handles, const GameplayParts& parts);
+
+}  // namespace vantry::app
