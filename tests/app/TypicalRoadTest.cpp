@@ -95,6 +95,15 @@ class TypicalRoadTest : public ::testing::Test {
   json Nfts() { return Send({{"cmd", "nfts"}}); }
   json State() { return Send({{"cmd", "state"}}); }
   json Advance(double seconds) { return Send({{"cmd", "advance"}, {"seconds", seconds}}); }
+  // The text at `path` once it says `expected`, or after about 10 s of real time: what follows a node's
+  // answer (a score read back) needs frames paced to real time, which `advance` does not give.
+  std::string TextBecomes(const std::string& path, const std::string& expected) {
+    for (int i = 0; i < 200 && Text(path) != expected; ++i) {
+      Send({{"cmd", "step"}, {"frames", 6}});
+      ::usleep(50000);
+    }
+    return Text(path);
+  }
   bool Active(const std::string& name) {
     json dump = Send({{"cmd", "dump"}});
     for (auto& o : dump["objects"])
@@ -200,8 +209,8 @@ TEST_F(TypicalRoadTest, InAppLoginShowsTheKeyTheTabBarTheBalancesAndTheGiftInBot
     for (auto& [path, text] : inMain) EXPECT_EQ(text, "Score: 0") << path;
     for (auto& [path, text] : inGlimmet) EXPECT_EQ(text, "Score: 0") << path;
   }
-  EXPECT_EQ(Text("SolBalance"), "1.00 sol");
-  EXPECT_EQ(Text("TokenAmount"), "1234.50");
+  EXPECT_EQ(TextBecomes("SolBalance", "1.00 sol"), "1.00 sol");
+  EXPECT_EQ(TextBecomes("TokenAmount", "1234.50"), "1234.50");
   EXPECT_EQ(Text("YouOwnAGlimmetText"), "You own a Glimmet: double points!");
 
   // The collection and swap pages open in the deep-link wallet's browser, whichever wallet is logged in.
@@ -241,9 +250,9 @@ TEST_F(TypicalRoadTest, SelectPlaySubmitAndASecondRunRestoresTheSelectionAndTheS
   EXPECT_TRUE(WaitFor("notice", "Sending transaction using")["ok"]);
   EXPECT_TRUE(WaitFor("notice", "Signed via BaseWallet")["ok"]);
   EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
-  Advance(2);  // the score is read again once confirmed
-  EXPECT_EQ(Text("GameOverNftCard/PowerLevel"), "Score: " + std::to_string(score));
-  EXPECT_EQ(Text(card), "Score: " + std::to_string(score)) << "the list shows it too";
+  const std::string shown = "Score: " + std::to_string(score);
+  EXPECT_EQ(TextBecomes("GameOverNftCard/PowerLevel", shown), shown) << "the score is read again once confirmed";
+  EXPECT_EQ(Text(card), shown) << "the list shows it too";
   EXPECT_EQ(Send({{"cmd", "prefs"}})["prefs"]["TestXp4"], score) << "the run's points went to the experience";
   EXPECT_FALSE(Interactable("SubmitHighscoreButton")) << "one submission per appearance";
 
@@ -255,8 +264,8 @@ TEST_F(TypicalRoadTest, SelectPlaySubmitAndASecondRunRestoresTheSelectionAndTheS
   ASSERT_TRUE(Click("PhantomTransactionButton")["ok"]);
   EXPECT_EQ(Text("PhantomTransactionButtonText"), "Send 0.1 SOL");
   EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
-  Advance(1);
-  EXPECT_EQ(Text("SolBalance"), "0.90 sol") << "1 SOL less the highscore, its account, the fees and 0.1 SOL";
+  EXPECT_EQ(TextBecomes("SolBalance", "0.90 sol"), "0.90 sol")
+      << "1 SOL less the highscore, its account, the fees and 0.1 SOL";
   Send({{"cmd", "quit"}});
   game->Wait(10);
 
@@ -264,8 +273,7 @@ TEST_F(TypicalRoadTest, SelectPlaySubmitAndASecondRunRestoresTheSelectionAndTheS
   Start();
   LogInWithTheInAppWallet();
   EXPECT_EQ(Nfts()["selected"], mint);
-  Advance(2);
-  EXPECT_EQ(Text(card), "Score: " + std::to_string(score));
+  EXPECT_EQ(TextBecomes(card, shown), shown);
 }
 
 // A provider's key in the node address and in a header reaches the node, and nothing the game writes:
@@ -344,8 +352,8 @@ TEST_F(TypicalRoadTest, TheSameRoadWithTheDeepLinkWalletAndTheDevNodesWalletStan
   EXPECT_TRUE(WaitFor("notice", "Signed via BaseWallet", 40)["ok"]) << "the stand-in signed the write";
   EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
   // That notice may be the top-up airdrop's; the write's own confirmation follows within a few polls.
-  for (int i = 0; i < 10 && Text("GameOverNftCard/PowerLevel") != "Score: " + std::to_string(score); ++i) Advance(1);
-  EXPECT_EQ(Text("GameOverNftCard/PowerLevel"), "Score: " + std::to_string(score));
+  const std::string shown = "Score: " + std::to_string(score);
+  EXPECT_EQ(TextBecomes("GameOverNftCard/PowerLevel", shown), shown) << "the score is read again once confirmed";
 }
 
 TEST_F(TypicalRoadTest, ABurnIsToldAndTheNftLeavesTheListOnceTheNodeHasConfirmedIt) {
