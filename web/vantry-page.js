@@ -55,7 +55,8 @@
 
   let resolveReady;
   const ready = new Promise((r) => { resolveReady = r; });
-  Module.vantryStarted = () => { if (status) status.remove(); window.vantryStarted = true; resolveReady(); };
+  // The first frame has been drawn when main hands over to the browser's frame loop.
+  Module.vantryStarted = () => { window.vantryFirstFrameMs = performance.now(); if (status) status.remove(); window.vantryStarted = true; resolveReady(); };
 
   const pending = new Map();
   let nextRequest = 1;
