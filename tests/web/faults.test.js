@@ -136,6 +136,7 @@ test('a reload in the middle of a send and in the middle of an NFT load loses no
     assert.ok(loaded.mints.length >= 10, 'a full list after the interrupted load');
 
     assert.equal((await send(page, { cmd: 'click', name: 'PhantomTransactionButton' })).ok, true);
+    assert.equal((await send(page, { cmd: 'click', name: 'PhantomTransactionButton' })).ok, true);
     await restarted(page); // the transfer is in flight
     await logIn(page);
     assert.equal(await text(page, 'WalletPubKeyText'), key);

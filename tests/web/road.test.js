@@ -170,6 +170,7 @@ test('the 0.1 SOL transfer from the wallet screen ends in "Transaction finalized
   const key = await g.text('WalletPubKeyText');
   await g.advance(3);
   assert.equal((await g.click('PhantomTransactionButton')).ok, true);
+  assert.equal((await g.click('PhantomTransactionButton')).ok, true, 'the second tap confirms');
   assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
   await g.advance(1);
   assert.equal(await g.text('SolBalance'), '0.90 sol');
@@ -179,6 +180,7 @@ test('the 0.1 SOL transfer from the wallet screen ends in "Transaction finalized
   await g.advance(3);
   assert.equal((await g.click(`NftItem:${owl.mint}`)).ok, true);
   assert.equal((await g.click('BurnButton')).ok, true);
+  assert.equal((await g.click('BurnButton')).ok, true, 'the second tap confirms');
   assert.equal((await g.wait('notice', `Burning ${owl.name}`)).ok, true);
   assert.equal((await g.wait('notice', `${owl.name} burned`, 40)).ok, true);
   await g.advance(0.1);
