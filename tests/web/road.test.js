@@ -172,8 +172,12 @@ test('the 0.1 SOL transfer from the wallet screen ends in "Transaction finalized
   assert.equal((await g.click('PhantomTransactionButton')).ok, true);
   assert.equal((await g.click('PhantomTransactionButton')).ok, true, 'the second tap confirms');
   assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
-  await g.advance(1);
-  assert.equal(await g.text('SolBalance'), '0.90 sol');
+  // The balance is read again once the node has answered: wait for it in real time, the frames running.
+  let balance;
+  for (let end = Date.now() + 15000; Date.now() < end; await new Promise((r) => setTimeout(r, 200))) {
+    if ((balance = await g.text('SolBalance')) === '0.90 sol') break;
+  }
+  assert.equal(balance, '0.90 sol');
   await g.shot('after-transfer');
 
   const owl = (await collection()).owners[key][5];
