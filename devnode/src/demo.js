@@ -33,7 +33,46 @@ const TEMPLATES = [
   { slug: 'ember-wing', name: 'Ember Wing', symbol: 'GLIM', kind: 'jpeg', hue: 10, traits: ['Brezel'] }, // GLIM symbol, not Glimmet
 ];
 
-const EXT = { png: 'png', jpeg: 'jpg', gif: 'gif' };
+// The shapes collection (start option --shapes): NFTs as other mints and hosts make them, seeded after the
+// numbered ones. `program` is the token program of the mint; `host` says where document and image live
+// (the web server's /ipfs/<cid>/ and /ar/<id> gateway routes, addressed as ipfs:// and ar://); `size` is
+// the image side in pixels, `minBytes` the least size of the image file.
+const SHAPES = [
+  { slug: 'token22-tern', name: 'Token22 Tern', symbol: 'T22', kind: 'png', hue: 160, program: 'token2022', traits: ['Token-2022'] },
+  { slug: 'prog-puffin', name: 'Prog Puffin', symbol: 'PNFT', kind: 'png', hue: 240, programmable: true, traits: ['Programmable'] },
+  { slug: 'ipfs-ibis', name: 'Ipfs Ibis', symbol: 'IPFS', kind: 'png', hue: 100, host: 'ipfs', traits: [] },
+  { slug: 'ar-auk', name: 'Ar Auk', symbol: 'AR', kind: 'jpeg', hue: 280, host: 'ar', traits: [] },
+  { slug: 'webp-wren', name: 'Webp Wren', symbol: 'WEBP', kind: 'webp', hue: 30, traits: [] },
+  { slug: 'svg-swift', name: 'Svg Swift', symbol: 'SVG', kind: 'svg', hue: 190, traits: [] },
+  { slug: 'huge-heron', name: 'Huge Heron', symbol: 'HUGE', kind: 'png', hue: 120, size: 6000, traits: [] },
+  { slug: 'big-gif-gull', name: 'Big Gif Gull', symbol: 'BIG', kind: 'gif', hue: 350, minBytes: 20 * 1000 * 1000, traits: [] },
+].map((t) => ({ ...t, shape: true }));
+
+const EXT = { png: 'png', jpeg: 'jpg', gif: 'gif', webp: 'webp', svg: 'svg' };
+const MIME = { png: 'image/png', jpeg: 'image/jpeg', gif: 'image/gif', webp: 'image/webp', svg: 'image/svg+xml' };
+
+/** A fixed CIDv1-looking name (base32, "bafy" prefix) or Arweave id (43 base64url characters) for a label. */
+function contentId(host, label) {
+  const h = crypto.createHash('sha256').update(`vantry-devnode/${host}/${label}`).digest();
+  if (host === 'ar') return h.toString('base64url');
+  const b32 = 'abcdefghijklmnopqrstuvwxyz234567';
+  let bits = 0; let acc = 0; let out = 'bafybei';
+  for (const b of h) { acc = (acc << 8) | b; bits += 8; while (bits >= 5) { out += b32[(acc >>> (bits - 5)) & 31]; bits -= 5; } }
+  return out;
+}
+
+/** Where a template's document and image are, as the metadata names them and as the web server serves them. */
+function addressesOf(t, web) {
+  if (t.host === 'ipfs') {
+    const cid = contentId('ipfs', t.slug);
+    return { uri: `ipfs://${cid}/${t.slug}.json`, image: `ipfs://${cid}/${imageFile(t)}`, docPath: `/ipfs/${cid}/${t.slug}.json`, imgPath: `/ipfs/${cid}/${imageFile(t)}` };
+  }
+  if (t.host === 'ar') {
+    const doc = contentId('ar', `${t.slug}/doc`); const img = contentId('ar', `${t.slug}/img`);
+    return { uri: `ar://${doc}`, image: `ar://${img}`, docPath: `/ar/${doc}`, imgPath: `/ar/${img}` };
+  }
+  return { uri: `${web}/doc/${t.slug}.json`, image: `${web}/img/${imageFile(t)}`, docPath: `/doc/${t.slug}.json`, imgPath: `/img/${imageFile(t)}` };
+}
 
 /** The template of demo NFT number i (beyond twelve they repeat with a number suffix). */
 function template(i) {
@@ -48,12 +87,12 @@ function imageFile(t) { return t.imageFile || `${t.slug}.${EXT[t.kind]}`; }
 /** The JSON document of a template as the web server serves it (`web` = its base URL). */
 function documentOf(t, web) {
   const authority = t.glimmet ? ids.glimmetAuthority.toBase58() : keys().authority.publicKey.toBase58();
-  const image = `${web}/img/${imageFile(t)}`;
+  const { image } = addressesOf(t, web);
   return {
     name: t.name, symbol: t.symbol, description: `${t.name}, a bird of the Vantry demo collection.`,
     seller_fee_basis_points: 500, image, external_url: `${web}/`,
     attributes: t.traits.map((v, i) => ({ trait_type: ['Head', 'Eyes', 'Body', 'Hat'][i % 4], value: v })),
-    properties: { files: [{ uri: image, type: { png: 'image/png', jpeg: 'image/jpeg', gif: 'image/gif' }[t.kind] }], category: 'image', creators: [{ address: authority, share: 100 }] },
+    properties: { files: [{ uri: image, type: MIME[t.kind] }], category: 'image', creators: [{ address: authority, share: 100 }] },
   };
 }
 
@@ -85,6 +124,7 @@ function puff(text, len) { return text + '\0'.repeat(Math.max(0, len - Buffer.by
 
 /** The 679-byte metadata account of an NFT, serialized by the Metaplex library (name/symbol/uri padded). */
 function metadataAccount(t, mint, uri) {
+  const programmable = !!t.programmable;
   const authority = t.glimmet ? ids.glimmetAuthority : keys().authority.publicKey;
   const [, editionBump] = PublicKey.findProgramAddressSync(
     [Buffer.from('metadata'), ids.metadata.toBuffer(), mint.toBuffer(), Buffer.from('edition')], ids.metadata);
@@ -94,10 +134,25 @@ function metadataAccount(t, mint, uri) {
     sellerFeeBasisPoints: 500,
     creators: umi.some([{ address: umi.publicKey(authority.toBase58()), verified: true, share: 100 }]),
     primarySaleHappened: false, isMutable: true, editionNonce: umi.some(editionBump),
-    tokenStandard: umi.some(mpl.TokenStandard.NonFungible), collection: umi.none(), uses: umi.none(),
-    collectionDetails: umi.none(), programmableConfig: umi.none(),
+    tokenStandard: umi.some(programmable ? mpl.TokenStandard.ProgrammableNonFungible : mpl.TokenStandard.NonFungible),
+    collection: umi.none(), uses: umi.none(), collectionDetails: umi.none(),
+    programmableConfig: programmable ? umi.some({ __kind: 'V1', ruleSet: umi.none() }) : umi.none(),
   });
   return Buffer.concat([Buffer.from(bytes), Buffer.alloc(METADATA_LEN - bytes.length)]);
+}
+
+/** The token record PDA of a programmable NFT's token account: ("metadata", program, mint, "token_record", token account). */
+function tokenRecordAddress(mint, tokenAccount) {
+  return PublicKey.findProgramAddressSync(
+    [Buffer.from('metadata'), ids.metadata.toBuffer(), new PublicKey(mint).toBuffer(), Buffer.from('token_record'), new PublicKey(tokenAccount).toBuffer()], ids.metadata);
+}
+
+/** An unlocked token record without delegate or rule set revision, padded to the program's size. */
+function tokenRecordAccount(bump) {
+  const bytes = mpl.getTokenRecordAccountDataSerializer().serialize({
+    bump, state: mpl.TokenState.Unlocked, ruleSetRevision: umi.none(), delegate: umi.none(), delegateRole: umi.none(), lockedTransfer: umi.none(),
+  });
+  return Buffer.concat([Buffer.from(bytes), Buffer.alloc(mpl.getTokenRecordSize() - bytes.length)]);
 }
 
 function masterEditionAccount() {
@@ -111,6 +166,13 @@ class DemoCollection {
     this.chain = chain;
     this.web = web;
     this.owners = new Map(); // owner b58 -> [{mint, tokenAccount, slug, name, symbol, ...}]
+    this.templates = new Map(); // mint b58 -> its template (fixed per mint, so kept across restores)
+  }
+
+  /** The JSON document served for a demo mint, or null (none, or the template's document is broken). */
+  documentFor(mint) {
+    const t = this.templates.get(mint);
+    return t && !t.doc ? documentOf(t, this.web()) : null;
   }
 
   /** Creates the fungible mints and funds the seeder; call once after start. */
@@ -141,7 +203,7 @@ class DemoCollection {
    * Mints demo NFTs number `from`..`from+count-1` to `owner`, plus the game token balance and the empty
    * token account on the first call for that owner. Returns the owner's list.
    */
-  seed(owner, count = DEFAULT_COUNT) {
+  seed(owner, count = DEFAULT_COUNT, shapes = false) {
     const k = keys();
     const ownerKey = new PublicKey(owner);
     const list = this.owners.get(ownerKey.toBase58()) || [];
@@ -155,36 +217,51 @@ class DemoCollection {
       this.send(tx, [k.seeder]);
     }
     this.owners.set(ownerKey.toBase58(), list);
-    const start = list.length;
+    const start = list.filter((n) => !n.shape).length;
     for (let i = start; i < start + count; i++) list.push(this.mintNft(ownerKey, i));
+    if (shapes && !list.some((n) => n.shape)) for (const t of SHAPES) list.push(this.mintNft(ownerKey, t.slug, t));
     this.chain.changed();
     return list;
   }
 
-  mintNft(owner, i) {
+  /** Mints demo NFT number `i` (or, with `shape`, the shapes template of that slug) to `owner`. */
+  mintNft(owner, i, shape = null) {
     const k = keys();
-    const t = template(i);
-    const mint = nftMintKeypair(owner, i);
-    const ata = spl.getAssociatedTokenAddressSync(mint.publicKey, owner, true);
+    const t = shape || template(i);
+    const mint = nftMintKeypair(owner, shape ? `shape/${shape.slug}` : i);
+    const programId = t.program === 'token2022' ? ids.token2022 : ids.token;
+    const ata = spl.getAssociatedTokenAddressSync(mint.publicKey, owner, true, programId);
     const edition = editionAddress(mint.publicKey);
     const tx = new Transaction().add(
-      SystemProgram.createAccount({ fromPubkey: k.seeder.publicKey, newAccountPubkey: mint.publicKey, lamports: this.chain.minimumBalance(spl.MINT_SIZE), space: spl.MINT_SIZE, programId: ids.token }),
-      spl.createInitializeMint2Instruction(mint.publicKey, 0, k.seeder.publicKey, k.seeder.publicKey),
-      spl.createAssociatedTokenAccountIdempotentInstruction(k.seeder.publicKey, ata, owner, mint.publicKey),
-      spl.createMintToInstruction(mint.publicKey, ata, k.seeder.publicKey, 1),
+      SystemProgram.createAccount({ fromPubkey: k.seeder.publicKey, newAccountPubkey: mint.publicKey, lamports: this.chain.minimumBalance(spl.MINT_SIZE), space: spl.MINT_SIZE, programId }),
+      spl.createInitializeMint2Instruction(mint.publicKey, 0, k.seeder.publicKey, k.seeder.publicKey, programId),
+      spl.createAssociatedTokenAccountIdempotentInstruction(k.seeder.publicKey, ata, owner, mint.publicKey, programId),
+      spl.createMintToInstruction(mint.publicKey, ata, k.seeder.publicKey, 1, [], programId),
       // As Metaplex does for a master edition: the edition PDA becomes mint and freeze authority.
-      spl.createSetAuthorityInstruction(mint.publicKey, k.seeder.publicKey, spl.AuthorityType.MintTokens, edition),
-      spl.createSetAuthorityInstruction(mint.publicKey, k.seeder.publicKey, spl.AuthorityType.FreezeAccount, edition),
+      spl.createSetAuthorityInstruction(mint.publicKey, k.seeder.publicKey, spl.AuthorityType.MintTokens, edition, [], programId),
+      spl.createSetAuthorityInstruction(mint.publicKey, k.seeder.publicKey, spl.AuthorityType.FreezeAccount, edition, [], programId),
     );
     this.send(tx, [k.seeder, mint]);
-    const uri = t.doc === 'missing' ? `${this.web()}/doc/${t.slug}-gone.json` : `${this.web()}/doc/${t.slug}.json`;
+    this.templates.set(mint.publicKey.toBase58(), t);
+    const where = addressesOf(t, this.web());
+    const uri = t.doc === 'missing' ? `${this.web()}/doc/${t.slug}-gone.json` : where.uri;
     const metadata = metadataAddress(mint.publicKey);
     this.chain.putAccount(metadata, { lamports: this.chain.minimumBalance(METADATA_LEN), data: metadataAccount(t, mint.publicKey, uri), owner: ids.metadata });
     this.chain.putAccount(edition, { lamports: this.chain.minimumBalance(MASTER_EDITION_LEN), data: masterEditionAccount(), owner: ids.metadata });
+    let tokenRecord;
+    if (t.programmable) {
+      // The token account stays unfrozen here (Metaplex freezes it and thaws it inside its own
+      // instructions); the record says it is unlocked.
+      const [record, bump] = tokenRecordAddress(mint.publicKey, ata);
+      this.chain.putAccount(record, { lamports: this.chain.minimumBalance(mpl.getTokenRecordSize()), data: tokenRecordAccount(bump), owner: ids.metadata });
+      tokenRecord = record.toBase58();
+    }
     return {
       mint: mint.publicKey.toBase58(), tokenAccount: ata.toBase58(), metadata: metadata.toBase58(), masterEdition: edition.toBase58(),
       slug: t.slug, name: t.name, symbol: t.symbol, glimmet: !!t.glimmet, image: t.kind,
-      uri, imageUrl: `${this.web()}/img/${imageFile(t)}`,
+      uri, imageUrl: t.host ? `${this.web()}${where.imgPath}` : `${this.web()}/img/${imageFile(t)}`,
+      ...(shape ? { shape: true, tokenProgram: programId.toBase58(), imageUri: where.image } : {}),
+      ...(tokenRecord ? { tokenStandard: 'ProgrammableNonFungible', tokenRecord } : {}),
       fault: t.doc === 'malformed' ? 'document is malformed JSON' : t.doc === 'missing' ? 'document URL answers 404' : t.image === 'missing' ? 'image URL answers 404' : null,
     };
   }
@@ -201,7 +278,7 @@ class DemoCollection {
     for (const [field, max] of [['name', 32], ['symbol', 10], ['uri', 200]]) {
       if (typeof next[field] !== 'string' || Buffer.byteLength(next[field]) > max) throw new Error(`${field} must be a text of at most ${max} bytes`);
     }
-    const data = metadataAccount({ name: next.name, symbol: next.symbol, glimmet: nft.glimmet }, new PublicKey(key), next.uri);
+    const data = metadataAccount({ name: next.name, symbol: next.symbol, glimmet: nft.glimmet, programmable: !!nft.tokenRecord }, new PublicKey(key), next.uri);
     this.chain.setAccount(nft.metadata, { lamports: this.chain.minimumBalance(METADATA_LEN), data, owner: ids.metadata });
     Object.assign(nft, next);
     return nft;
@@ -228,6 +305,13 @@ class DemoCollection {
 
 /** Finds the template a web path names: {t, what: 'doc'|'img'} or null. */
 function lookupPath(pathname) {
+  if (/^\/(ipfs|ar)\//.test(pathname) || /^\/(doc|img)\/[a-z0-9-]+\.[a-z]+$/.test(pathname)) {
+    for (const t of SHAPES) {
+      const a = addressesOf(t, '');
+      if (a.docPath === pathname) return { t, what: 'doc' };
+      if (a.imgPath === pathname) return { t, what: 'img' };
+    }
+  }
   const m = /^\/(doc|img)\/([A-Za-z0-9.-]+)$/.exec(pathname);
   if (!m) return null;
   const what = m[1];
@@ -243,4 +327,4 @@ function lookupPath(pathname) {
   return fileOf(t) === name ? { t, what, index: (n - 1) * TEMPLATES.length + base } : null;
 }
 
-module.exports = { DemoCollection, TEMPLATES, template, documentOf, lookupPath, keys, DEFAULT_COUNT, GAME_TOKEN_DECIMALS, GAME_TOKEN_GIFT, METADATA_LEN };
+module.exports = { DemoCollection, TEMPLATES, SHAPES, template, tokenRecordAddress, documentOf, lookupPath, keys, DEFAULT_COUNT, GAME_TOKEN_DECIMALS, GAME_TOKEN_GIFT, METADATA_LEN };

@@ -8,6 +8,8 @@
 //   {delayMs: N}                      wait N ms first (combines with the others, or alone)
 //   {drop: true}                      close the connection without an answer
 //   times: N                          the rule applies N times, then removes itself (default: forever)
+// A rule with `path` instead of a method applies to the web server's documents and images at exactly that
+// path (httpStatus, delayMs, drop); it never matches a JSON-RPC method, not even through "*".
 
 let nextId = 1;
 
@@ -17,9 +19,12 @@ class Faults {
   /** Adds a rule; returns it with its id. Throws on a rule that says nothing. */
   add(wanted) {
     if (!wanted || typeof wanted !== 'object') throw new Error('fault: expected an object');
-    const method = wanted.method ?? '*';
-    if (typeof method !== 'string') throw new Error('fault: method must be a text');
-    const rule = { id: nextId++, method };
+    if (wanted.path !== undefined && (typeof wanted.path !== 'string' || !wanted.path.startsWith('/') || wanted.method !== undefined)) {
+      throw new Error('fault: path must be a text starting with / and comes without a method');
+    }
+    const method = wanted.path !== undefined ? null : wanted.method ?? '*';
+    if (method !== null && typeof method !== 'string') throw new Error('fault: method must be a text');
+    const rule = wanted.path !== undefined ? { id: nextId++, path: wanted.path } : { id: nextId++, method };
     if (wanted.error !== undefined) {
       if (!Number.isInteger(wanted.error.code) || typeof wanted.error.message !== 'string') throw new Error('fault: error needs an integer code and a message');
       rule.error = { code: wanted.error.code, message: wanted.error.message, ...(wanted.error.data !== undefined ? { data: wanted.error.data } : {}) };
@@ -55,7 +60,13 @@ class Faults {
 
   /** The first rule for `method`, counted as used; or null. */
   take(method) {
-    const rule = this.rules.find((r) => r.method === '*' || r.method === method);
+    return this.use(this.rules.find((r) => r.method === '*' || r.method === method));
+  }
+
+  /** The first rule for the web path `pathname`, counted as used; or null. */
+  takePath(pathname) { return this.use(this.rules.find((r) => r.path === pathname)); }
+
+  use(rule) {
     if (!rule) return null;
     if (rule.times !== undefined && --rule.times === 0) this.remove(rule.id);
     return rule;

@@ -1,6 +1,7 @@
 'use strict';
 // Generated art for the demo collection: a round bird on a gradient, drawn per NFT from a hue, and
-// encoded as PNG (zlib), baseline JPEG (jpeg-js) or animated GIF (own LZW encoder).
+// encoded as PNG (zlib), baseline JPEG (jpeg-js), animated GIF (own LZW encoder), lossless WebP (own
+// VP8L writer with fixed 8-bit codes) or SVG.
 
 const zlib = require('node:zlib');
 const jpeg = require('jpeg-js');
@@ -57,14 +58,14 @@ function pngChunk(type, data) {
   return Buffer.concat([len, td, crc]);
 }
 
-function encodePng(rgba, w, h) {
+function encodePng(rgba, w, h, level = zlib.constants.Z_DEFAULT_COMPRESSION) {
   const raw = Buffer.alloc((w * 4 + 1) * h);
   for (let y = 0; y < h; y++) rgba.copy(raw, y * (w * 4 + 1) + 1, y * w * 4, (y + 1) * w * 4);
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(h, 4); ihdr[8] = 8; ihdr[9] = 6;
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    pngChunk('IHDR', ihdr), pngChunk('IDAT', zlib.deflateSync(raw)), pngChunk('IEND', Buffer.alloc(0)),
+    pngChunk('IHDR', ihdr), pngChunk('IDAT', zlib.deflateSync(raw, { level })), pngChunk('IEND', Buffer.alloc(0)),
   ]);
 }
 
@@ -123,12 +124,113 @@ function encodeGif(frames, w, h, delayCs = 20) {
   return Buffer.concat(parts);
 }
 
-/** The image of one demo NFT as {contentType, body}. kind: 'png' | 'jpeg' | 'gif'. */
-function renderImage(kind, hue, size = 96) {
+/** LSB-first bit writer, as VP8L packs its stream. */
+class BitWriter {
+  constructor() { this.bytes = []; this.acc = 0; this.n = 0; }
+  put(value, bits) {
+    for (let i = 0; i < bits; i++) {
+      this.acc |= ((value >>> i) & 1) << this.n;
+      if (++this.n === 8) { this.bytes.push(this.acc); this.acc = 0; this.n = 0; }
+    }
+  }
+  finish() { if (this.n > 0) this.bytes.push(this.acc); return Buffer.from(this.bytes); }
+}
+
+/**
+ * Lossless WebP (VP8L) without transforms or colour cache: every channel is a literal with an 8-bit
+ * canonical code (so symbol s is sent as the 8 bits of s, most significant first), and the distance
+ * code has one symbol. Large but valid; libwebp and ImageMagick read it.
+ */
+function encodeWebp(rgba, w, h) {
+  const bw = new BitWriter();
+  bw.put(0x2f, 8); bw.put(w - 1, 14); bw.put(h - 1, 14); bw.put(1, 1); bw.put(0, 3);
+  bw.put(0, 1); // no transform
+  bw.put(0, 1); // no colour cache
+  bw.put(0, 1); // one prefix code group
+  const literalCode = (alphabet) => {
+    bw.put(0, 1); // normal code: code-length code lengths follow, in the fixed order 17,18,0,1,..,5,16,6,7,8
+    bw.put(12 - 4, 4); // twelve entries reach the one for length 8
+    for (let i = 0; i < 12; i++) bw.put(i === 11 ? 1 : 0, 3); // only "8" is used, so each length costs 0 bits
+    if (alphabet === 256) bw.put(0, 1);
+    else { bw.put(1, 1); bw.put(3, 3); bw.put(256 - 2, 8); } // green: lengths for 256 symbols, the rest 0
+  };
+  literalCode(280); literalCode(256); literalCode(256); literalCode(256);
+  bw.put(1, 1); bw.put(0, 1); bw.put(0, 1); bw.put(0, 1); // distance: simple code, the one symbol 0
+  const rev = new Uint8Array(256);
+  for (let v = 0; v < 256; v++) { let r = 0; for (let b = 0; b < 8; b++) r |= ((v >> b) & 1) << (7 - b); rev[v] = r; }
+  for (let i = 0; i < w * h; i++) {
+    const o = i * 4;
+    bw.put(rev[rgba[o + 1]], 8); bw.put(rev[rgba[o]], 8); bw.put(rev[rgba[o + 2]], 8); bw.put(rev[rgba[o + 3]], 8);
+  }
+  const data = bw.finish();
+  const pad = data.length % 2 ? Buffer.alloc(1) : Buffer.alloc(0);
+  const chunk = Buffer.alloc(8); chunk.write('VP8L', 0, 'ascii'); chunk.writeUInt32LE(data.length, 4);
+  const riff = Buffer.alloc(12); riff.write('RIFF', 0, 'ascii'); riff.writeUInt32LE(4 + 8 + data.length + pad.length, 4); riff.write('WEBP', 8, 'ascii');
+  return Buffer.concat([riff, chunk, data, pad]);
+}
+
+/** The bird as an SVG document (no size in pixels beyond its viewBox, as most NFT SVGs are). */
+function renderSvg(hue) {
+  const [br, bg, bb] = hsl(hue, 0.7, 0.55); const [wr, wg, wb] = hsl(hue, 0.8, 0.35); const [sr, sg, sb] = hsl((hue + 180) % 360, 0.5, 0.8);
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" width="100" height="100">
+ <rect width="100" height="100" fill="rgb(${sr},${sg},${sb})"/>
+ <circle cx="50" cy="50" r="30" fill="rgb(${br},${bg},${bb})"/>
+ <ellipse cx="39.5" cy="45.5" rx="16.4" ry="8.5" fill="rgb(${wr},${wg},${wb})"/>
+ <circle cx="63.5" cy="41" r="5.4" fill="#fff"/><circle cx="63.5" cy="41" r="2.4" fill="#141414"/>
+ <polygon points="81.5,44.75 92,50 81.5,55.25" fill="rgb(250,170,30)"/>
+</svg>
+`;
+}
+
+/** The bird drawn at 96 pixels and scaled up to `size` by repeating pixels (fast for 6000×6000). */
+function drawBigBird(size, hue) {
+  const small = 96; const src = drawBird(small, hue);
+  const px = Buffer.alloc(size * size * 4);
+  const row = Buffer.alloc(size * 4);
+  let lastSy = -1;
+  for (let y = 0; y < size; y++) {
+    const sy = Math.floor((y * small) / size);
+    if (sy !== lastSy) {
+      for (let x = 0; x < size; x++) src.copy(row, x * 4, (sy * small + Math.floor((x * small) / size)) * 4, (sy * small + Math.floor((x * small) / size)) * 4 + 4);
+      lastSy = sy;
+    }
+    row.copy(px, y * size * 4);
+  }
+  return px;
+}
+
+/** A deterministic noise frame (RGBA), so LZW cannot shrink it: the filler of the big GIF. */
+function noiseFrame(w, h, seed) {
+  const px = Buffer.alloc(w * h * 4);
+  let s = (seed * 2654435761) >>> 0 || 1;
+  for (let i = 0; i < w * h; i++) {
+    s ^= s << 13; s >>>= 0; s ^= s >>> 17; s ^= s << 5; s >>>= 0;
+    px[i * 4] = s & 0xff; px[i * 4 + 1] = (s >>> 8) & 0xff; px[i * 4 + 2] = (s >>> 16) & 0xff; px[i * 4 + 3] = 255;
+  }
+  return px;
+}
+
+/**
+ * The image of one demo NFT as {contentType, body}. kind: 'png' | 'jpeg' | 'gif' | 'webp' | 'svg';
+ * `size` is the side in pixels; `minBytes` (GIF only) adds noise frames after the bird until the file is
+ * at least that large.
+ */
+function renderImage(kind, hue, size = 96, minBytes = 0) {
+  if (kind === 'png' && size > 512) return { contentType: 'image/png', body: encodePng(drawBigBird(size, hue), size, size, 1) };
   if (kind === 'png') return { contentType: 'image/png', body: encodePng(drawBird(size, hue), size, size) };
+  if (kind === 'webp') return { contentType: 'image/webp', body: encodeWebp(drawBird(size, hue), size, size) };
+  if (kind === 'svg') return { contentType: 'image/svg+xml', body: Buffer.from(renderSvg(hue)) };
+  if (kind === 'gif' && minBytes > 0) {
+    const side = 512; const frames = [0, 1].map((f) => drawBird(side, hue, f));
+    // About 1.3 bytes per pixel (at least) for noise through 8-bit LZW.
+    const noise = Math.ceil(minBytes / (side * side * 1.3));
+    for (let n = 0; n < noise; n++) frames.push(noiseFrame(side, side, n + 1));
+    return { contentType: 'image/gif', body: encodeGif(frames, side, side) };
+  }
   if (kind === 'jpeg') return { contentType: 'image/jpeg', body: encodeJpeg(drawBird(size, hue), size, size) };
   if (kind === 'gif') return { contentType: 'image/gif', body: encodeGif([0, 1, 2, 3].map((f) => drawBird(size, hue, f)), size, size) };
   throw new Error(`unknown image kind ${kind}`);
 }
 
-module.exports = { renderImage, encodePng, encodeGif, encodeJpeg, drawBird };
+module.exports = { renderImage, encodePng, encodeGif, encodeJpeg, encodeWebp, drawBird };

@@ -48,6 +48,8 @@ class DevNode {
    * @param {boolean} [options.legacyRpc] also answer the methods Agave 2.0 removed
    * @param {boolean} [options.gift] the first airdrop to a new address also seeds the demo collection there
    * @param {number} [options.seedCount] demo NFTs seeded for the demo owner at start (default 12)
+   * @param {boolean} [options.shapes] seed the shapes collection too (Token-2022, programmable, ipfs/ar, big images)
+   * @param {boolean} [options.das] answer getAssetsByOwner (default true)
    * @param {boolean} [options.verbose] log every JSON-RPC call and its outcome to stderr
    * @param {number} [options.slotMs] slot length on the node's clock (0: a block per landed transaction)
    * @param {number} [options.blockhashLife] blocks a blockhash stays valid
@@ -82,12 +84,13 @@ class DevNode {
     this.web = createWebServer(() => this.webBase, {
       play: this.options.play,
       nodeInfo: () => ({ rpcPort: this.rpcPort, wsPort: this.rpcPort + 1 }),
+      faults: this.faults,
     });
     const webPort = await listen(this.web, 0, host);
     this.webBase = `http://${shown}:${webPort}`;
     this.demo.init();
     this.gemFarm.seed(this.chain);
-    if (this.options.seedCount > 0) this.demo.seed(demoKeys().demoOwner.publicKey, this.options.seedCount);
+    if (this.options.seedCount > 0 || this.options.shapes) this.demo.seed(demoKeys().demoOwner.publicKey, this.options.seedCount, this.options.shapes);
 
     this.rpc = http.createServer({ noDelay: true }, (req, res) => this.serveRpc(req, res));
     const rpcPort = await this.listenRpcPair(this.options.port);
@@ -130,7 +133,7 @@ class DevNode {
     const signature = this.chain.airdrop(key, lamports);
     if (this.options.gift && isNew) {
       log(`gift: seeding the demo collection for ${key.toBase58()}`);
-      this.demo.seed(key, this.options.seedCount > 0 ? this.options.seedCount : DEFAULT_COUNT);
+      this.demo.seed(key, this.options.seedCount > 0 ? this.options.seedCount : DEFAULT_COUNT, this.options.shapes);
     }
     return signature;
   }

@@ -9,6 +9,7 @@ const { feeOf, instructionsOf, LAMPORTS_PER_SIGNATURE } = require('./fees');
 const { parseInstruction } = require('./parsed');
 const { txErrorText } = require('./txerror');
 const { ids, fixedKeypair } = require('./ids');
+const { getAssetsByOwner } = require('./das');
 
 const API_VERSION = '2.2.7';
 const FEATURE_SET = 3294202862;
@@ -500,6 +501,7 @@ function createMethods(node) {
       return wrap({ blockhash, feeCalculator: { lamportsPerSignature: LAMPORTS_PER_SIGNATURE }, lastValidSlot: chain.slot + chain.blockhashLife, lastValidBlockHeight });
     };
   }
+  if (node.options.das !== false) methods.getAssetsByOwner = getAssetsByOwner(chain, (mint) => (node.demo ? node.demo.documentFor(mint) : null));
   return methods;
 }
 
@@ -512,7 +514,7 @@ function handleOne(methods, req) {
   const fn = Object.prototype.hasOwnProperty.call(methods, req.method) ? methods[req.method] : null;
   if (!fn) return { jsonrpc: '2.0', error: { code: -32601, message: 'Method not found' }, id };
   const params = req.params === undefined ? [] : req.params;
-  if (!Array.isArray(params)) return { jsonrpc: '2.0', error: { code: -32602, message: 'Invalid params: expected an array' }, id };
+  if (!Array.isArray(params) && !(fn.namedParams && typeof params === 'object' && params !== null)) return { jsonrpc: '2.0', error: { code: -32602, message: 'Invalid params: expected an array' }, id };
   try {
     return { jsonrpc: '2.0', result: fn(params), id };
   } catch (e) {

@@ -3,7 +3,9 @@
 //   /doc/<slug>.json   the document (broken-doc: truncated JSON; lost-doc's URL points at a missing file)
 //   /img/<file>        the image (lost-image: 404)
 //   /play/...          the browser build's files (with --play DIR), and /play/node.json: the node's ports
+//   /ipfs/<cid>/<file>, /ar/<id>   gateway routes: the documents and images addressed as ipfs:// and ar://
 // Every answer allows any origin (CORS), so a page served from elsewhere can read the documents.
+// Fault rules with a `path` apply here (delay, drop, HTTP status).
 
 const fs = require('node:fs');
 const http = require('node:http');
@@ -59,11 +61,13 @@ function playServer(folder, nodeInfo) {
  * @param {object} [options]
  * @param {string} [options.play] folder of the browser build, served under /play/
  * @param {() => object} [options.nodeInfo] what /play/node.json tells the page (the node's ports)
+ * @param {object} [options.faults] the node's fault rules (those with a `path` apply here)
  */
 function createWebServer(base, options = {}) {
   const images = new Map(); // slug -> {contentType, body}
   const play = options.play ? playServer(options.play, options.nodeInfo || (() => ({}))) : null;
-  return http.createServer({ noDelay: true }, (req, res) => {
+  const faults = options.faults || null;
+  return http.createServer({ noDelay: true }, async (req, res) => {
     const url = new URL(req.url, 'http://localhost');
     if (req.method === 'OPTIONS') { res.writeHead(204, CORS); return res.end(); }
     if (play && (req.method === 'GET' || req.method === 'HEAD') && (url.pathname === '/play' || url.pathname.startsWith('/play/'))) return play(req, res, url.pathname);
@@ -72,6 +76,14 @@ function createWebServer(base, options = {}) {
       res.writeHead(status, { ...CORS, 'Content-Type': type, 'Content-Length': Buffer.byteLength(body), 'Cache-Control': 'no-store' });
       res.end(req.method === 'HEAD' ? undefined : body);
     };
+    const rule = faults ? faults.takePath(url.pathname) : null;
+    if (rule && rule.delayMs) await new Promise((r) => setTimeout(r, rule.delayMs));
+    if (rule && rule.drop) return req.socket.destroy();
+    if (rule && rule.httpStatus) {
+      const retryAfter = rule.retryAfter ?? (rule.httpStatus === 429 ? 1 : undefined);
+      if (retryAfter !== undefined) res.setHeader('Retry-After', String(retryAfter));
+      return send(rule.httpStatus, 'text/plain; charset=utf-8', rule.body ?? `${http.STATUS_CODES[rule.httpStatus] || 'Error'}\n`);
+    }
     if (url.pathname === '/') return send(200, 'text/plain; charset=utf-8', 'Vantry dev node: demo documents under /doc, images under /img\n');
     if (!hit || (hit.what === 'img' && hit.t.image === 'missing')) return send(404, 'text/plain; charset=utf-8', 'Not Found\n');
     if (hit.what === 'doc') {
@@ -79,7 +91,7 @@ function createWebServer(base, options = {}) {
       // The broken document stops in the middle of a value, as a cut-off download would.
       return send(200, 'application/json', hit.t.doc === 'malformed' ? text.slice(0, Math.floor(text.length / 2)) : text);
     }
-    if (!images.has(hit.t.slug)) images.set(hit.t.slug, renderImage(hit.t.kind, hit.t.hue));
+    if (!images.has(hit.t.slug)) images.set(hit.t.slug, renderImage(hit.t.kind, hit.t.hue, hit.t.size, hit.t.minBytes));
     const img = images.get(hit.t.slug);
     return send(200, img.contentType, img.body);
   });

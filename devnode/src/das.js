@@ -1,0 +1,90 @@
+'use strict';
+// getAssetsByOwner of the Digital Asset Standard API, as indexing providers answer it, over the node's own
+// state: every token account of the owner (SPL Token and Token-2022) holding 1 of a 0-decimal mint that
+// has a Metaplex metadata account. Named params {ownerAddress, page (from 1), limit (1..1000)}; answer
+// {total, limit, page, items}, items ordered by asset id. Off-chain content (links, attributes) comes from
+// the demo collection's own documents, as an indexer would have fetched them.
+
+const { PublicKey } = require('@solana/web3.js');
+const mpl = require('@metaplex-foundation/mpl-token-metadata');
+const { RpcError, invalidParams } = require('./encode');
+const { ids } = require('./ids');
+const { metadataAddress } = require('./emulated/burn');
+
+const MAX_LIMIT = 1000;
+const INTERFACE = { 0: 'V1_NFT', 3: 'V1_NFT', 4: 'ProgrammableNFT', 5: 'ProgrammableNFT' };
+const STANDARD = { 0: 'NonFungible', 1: 'FungibleAsset', 2: 'Fungible', 3: 'NonFungibleEdition', 4: 'ProgrammableNonFungible', 5: 'ProgrammableNonFungibleEdition' };
+
+const trim = (s) => s.replace(/\0+$/, '');
+const optionValue = (o) => (o && o.__option === 'Some' ? o.value : null);
+
+function decodeMetadata(data) {
+  try { return mpl.getMetadataAccountDataSerializer().deserialize(new Uint8Array(data))[0]; } catch (e) { return null; }
+}
+
+/** The asset record of one NFT: `owner` b58, `ta` the token account, `meta` the decoded metadata. */
+function assetOf(mint, program, owner, ta, meta, doc) {
+  const standard = optionValue(meta.tokenStandard) ?? 0;
+  const creators = optionValue(meta.creators) || [];
+  const frozen = ta.data[108] === 2;
+  const delegated = ta.data.readUInt32LE(72) === 1;
+  const uri = trim(meta.uri);
+  return {
+    interface: INTERFACE[standard] || 'Custom',
+    id: mint.toBase58(),
+    content: {
+      $schema: 'https://schema.metaplex.com/nft1.0.json',
+      json_uri: uri,
+      files: doc && doc.properties && Array.isArray(doc.properties.files) ? doc.properties.files.map((f) => ({ uri: f.uri, mime: f.type })) : [],
+      metadata: {
+        name: trim(meta.name), symbol: trim(meta.symbol), token_standard: STANDARD[standard] || 'NonFungible',
+        ...(doc ? { description: doc.description, attributes: doc.attributes } : {}),
+      },
+      links: doc ? { image: doc.image, external_url: doc.external_url } : {},
+    },
+    authorities: [{ address: String(meta.updateAuthority), scopes: ['full'] }],
+    compression: { eligible: false, compressed: false, data_hash: '', creator_hash: '', asset_hash: '', tree: '', seq: 0, leaf_id: 0 },
+    grouping: [],
+    royalty: { royalty_model: 'creators', target: null, percent: meta.sellerFeeBasisPoints / 10000, basis_points: meta.sellerFeeBasisPoints, primary_sale_happened: meta.primarySaleHappened, locked: false },
+    creators: creators.map((c) => ({ address: String(c.address), share: c.share, verified: c.verified })),
+    ownership: { frozen, delegated, delegate: delegated ? new PublicKey(ta.data.subarray(76, 108)).toBase58() : null, ownership_model: 'single', owner },
+    supply: { print_max_supply: 0, print_current_supply: 0, edition_nonce: optionValue(meta.editionNonce) },
+    mutable: meta.isMutable,
+    burnt: false,
+    token_info: { supply: 1, decimals: 0, token_program: program.toBase58() },
+  };
+}
+
+/** The method over a chain; `documentOf(mint b58)` gives the demo document of a mint or null. */
+function getAssetsByOwner(chain, documentOf) {
+  const fn = (params) => {
+    const p = Array.isArray(params) ? params[0] : params;
+    if (!p || typeof p !== 'object' || typeof p.ownerAddress !== 'string') throw invalidParams('Invalid params: ownerAddress is required');
+    let owner;
+    try { owner = new PublicKey(p.ownerAddress); } catch (e) { throw invalidParams('Invalid params: ownerAddress is not a valid address'); }
+    const page = p.page ?? 1;
+    const limit = p.limit ?? MAX_LIMIT;
+    if (!Number.isInteger(page) || page < 1) throw invalidParams('Invalid params: page must be a whole number from 1');
+    if (!Number.isInteger(limit) || limit < 1 || limit > MAX_LIMIT) throw new RpcError(-32602, `Invalid params: limit must be 1..${MAX_LIMIT}`);
+    const all = [];
+    for (const program of [ids.token, ids.token2022]) {
+      for (const { account: ta } of chain.programAccounts(program)) {
+        if (ta.data.length < 165 || !ta.data.subarray(32, 64).equals(owner.toBuffer()) || ta.data.readBigUInt64LE(64) !== 1n) continue;
+        const mint = new PublicKey(ta.data.subarray(0, 32));
+        const m = chain.getAccount(mint);
+        if (!m || !m.owner.equals(program) || m.data.length < 82 || m.data[44] !== 0) continue;
+        const metaAcc = chain.getAccount(metadataAddress(mint));
+        if (!metaAcc || !metaAcc.owner.equals(ids.metadata)) continue;
+        const meta = decodeMetadata(metaAcc.data);
+        if (!meta) continue;
+        all.push(assetOf(mint, program, owner.toBase58(), ta, meta, documentOf(mint.toBase58())));
+      }
+    }
+    all.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+    return { total: all.length, limit, page, items: all.slice((page - 1) * limit, page * limit) };
+  };
+  fn.namedParams = true;
+  return fn;
+}
+
+module.exports = { getAssetsByOwner };
