@@ -9,9 +9,10 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { PublicKey } = require('@solana/web3.js');
+const web3 = require('@solana/web3.js');
+const { PublicKey } = web3;
 const mpl = require('@metaplex-foundation/mpl-token-metadata');
-const { startNode, rpc, admin } = require('../testkit/helpers');
+const { startNode, rpc, admin, until } = require('../testkit/helpers');
 
 const TOKEN = 'TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA';
 const TOKEN_2022 = 'TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb';
@@ -151,4 +152,47 @@ test('--no-das answers getAssetsByOwner as a node without the method', async (t)
   t.after(() => node.stop());
   const col = (await admin(node.urls, 'GET', '/admin/collection')).body;
   assert.equal((await rpc(node.urls.rpc, 'getAssetsByOwner', { ownerAddress: col.demoOwner })).error.code, -32601);
+});
+
+test('Burn (BurnV1) burns the programmable NFT with its token record and the Token-2022 NFT', async (t) => {
+  const node = await startNode(['--shapes', '--seed', '0']);
+  t.after(() => node.stop());
+  const col = (await admin(node.urls, 'GET', '/admin/collection')).body;
+  const bySlug = Object.fromEntries(col.owners[col.demoOwner].map((n) => [n.slug, n]));
+  const { fixedKeypair } = require('../src/ids');
+  const owner = fixedKeypair('demo/owner');
+  const conn = new web3.Connection(node.urls.rpc, 'confirmed');
+  const metadataId = new PublicKey(mpl.MPL_TOKEN_METADATA_PROGRAM_ID);
+  const burnV1 = (n, { tokenRecord = n.tokenRecord, tokenProgram = n.tokenProgram, signer = owner } = {}) => {
+    const data = Buffer.alloc(10); data[0] = 41; data[1] = 0; data.writeBigUInt64LE(1n, 2);
+    const none = { pubkey: metadataId, isSigner: false, isWritable: false };
+    const w = (k) => ({ pubkey: new PublicKey(k), isSigner: false, isWritable: true });
+    const r = (k) => ({ pubkey: new PublicKey(k), isSigner: false, isWritable: false });
+    return new web3.TransactionInstruction({
+      programId: metadataId, data,
+      keys: [{ pubkey: signer.publicKey, isSigner: true, isWritable: true }, none, w(n.metadata), w(n.masterEdition), w(n.mint), w(n.tokenAccount),
+        none, none, none, none, tokenRecord ? w(tokenRecord) : none, r('11111111111111111111111111111111'), r('Sysvar1nstructions1111111111111111111111111'), r(tokenProgram)],
+    });
+  };
+  const send = async (ix) => {
+    const tx = new web3.Transaction().add(ix);
+    tx.recentBlockhash = (await conn.getLatestBlockhash()).blockhash; tx.feePayer = owner.publicKey; tx.sign(owner);
+    const sig = await conn.sendRawTransaction(tx.serialize(), { skipPreflight: true });
+    const got = await until(() => conn.getTransaction(sig, { commitment: 'confirmed', maxSupportedTransactionVersion: 0 }), 10000);
+    return got.meta.err;
+  };
+  await rpc(node.urls.rpc, 'requestAirdrop', [owner.publicKey.toBase58(), 1e9]);
+  await until(async () => (await conn.getBalance(owner.publicKey)) > 0);
+  const pnft = bySlug['prog-puffin'];
+  assert.deepEqual(await send(burnV1(pnft, { tokenRecord: null })), { InstructionError: [0, { Custom: 159 }] }, 'no token record');
+  assert.ok(await conn.getAccountInfo(new PublicKey(pnft.tokenAccount)), 'nothing burned');
+  assert.equal(await send(burnV1(pnft)), null);
+  for (const k of [pnft.tokenAccount, pnft.metadata, pnft.masterEdition, pnft.tokenRecord]) assert.equal(await conn.getAccountInfo(new PublicKey(k)), null, k);
+  const t22 = bySlug['token22-tern'];
+  assert.equal(t22.tokenProgram, TOKEN_2022);
+  assert.deepEqual(await send(burnV1(t22, { tokenProgram: TOKEN })), { InstructionError: [0, 'InvalidAccountData'] }, 'wrong token program');
+  assert.equal(await send(burnV1(t22)), null);
+  assert.equal(await conn.getAccountInfo(new PublicKey(t22.tokenAccount)), null);
+  const supply = await rpc(node.urls.rpc, 'getTokenSupply', [t22.mint]);
+  assert.equal(supply.result.value.amount, '0');
 });
