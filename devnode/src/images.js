@@ -103,25 +103,34 @@ function lzw(indexes, minCodeSize) {
   return Buffer.from(blocks);
 }
 
-/** An animated, looping GIF of RGBA frames, quantized to a 6x6x6 colour cube. */
-function encodeGif(frames, w, h, delayCs = 20) {
+const GIF_PALETTE = (() => {
   const palette = Buffer.alloc(256 * 3);
   for (let i = 0; i < 216; i++) { palette[i * 3] = Math.floor(i / 36) * 51; palette[i * 3 + 1] = (Math.floor(i / 6) % 6) * 51; palette[i * 3 + 2] = (i % 6) * 51; }
+  return palette;
+})();
+
+/** One GIF frame (comment, graphic control, descriptor, LZW data) of RGBA pixels on the 6x6x6 cube. */
+function gifFrame(rgba, w, h, n, delayCs) {
   const q = (v) => Math.round(v / 51);
+  const idx = new Uint8Array(w * h);
+  for (let i = 0; i < w * h; i++) idx[i] = q(rgba[i * 4]) * 36 + q(rgba[i * 4 + 1]) * 6 + q(rgba[i * 4 + 2]);
+  const comment = Buffer.from(`frame ${n}`);
+  const desc = Buffer.alloc(10); desc[0] = 0x2c; desc.writeUInt16LE(w, 5); desc.writeUInt16LE(h, 7);
+  return Buffer.concat([Buffer.from([0x21, 0xfe, comment.length]), comment, Buffer.from([0]),
+    Buffer.from([0x21, 0xf9, 0x04, 0x04, delayCs & 0xff, delayCs >> 8, 0x00, 0x00]), desc, Buffer.from([8]), lzw(idx, 8)]);
+}
+
+/** An animated, looping GIF of already encoded frames. */
+function gifOf(encodedFrames, w, h) {
   const head = Buffer.alloc(13);
   head.write('GIF89a', 0, 'ascii'); head.writeUInt16LE(w, 6); head.writeUInt16LE(h, 8); head[10] = 0xf7;
-  const parts = [head, palette, Buffer.from([0x21, 0xff, 0x0b, ...Buffer.from('NETSCAPE2.0'), 0x03, 0x01, 0x00, 0x00, 0x00])];
-  for (const [n, rgba] of frames.entries()) {
-    const idx = new Uint8Array(w * h);
-    for (let i = 0; i < w * h; i++) idx[i] = q(rgba[i * 4]) * 36 + q(rgba[i * 4 + 1]) * 6 + q(rgba[i * 4 + 2]);
-    const comment = Buffer.from(`frame ${n}`);
-    parts.push(Buffer.from([0x21, 0xfe, comment.length]), comment, Buffer.from([0]));
-    parts.push(Buffer.from([0x21, 0xf9, 0x04, 0x04, delayCs & 0xff, delayCs >> 8, 0x00, 0x00]));
-    const desc = Buffer.alloc(10); desc[0] = 0x2c; desc.writeUInt16LE(w, 5); desc.writeUInt16LE(h, 7);
-    parts.push(desc, Buffer.from([8]), lzw(idx, 8));
-  }
-  parts.push(Buffer.from([0x3b]));
-  return Buffer.concat(parts);
+  const loop = Buffer.from([0x21, 0xff, 0x0b, ...Buffer.from('NETSCAPE2.0'), 0x03, 0x01, 0x00, 0x00, 0x00]);
+  return Buffer.concat([head, GIF_PALETTE, loop, ...encodedFrames, Buffer.from([0x3b])]);
+}
+
+/** An animated, looping GIF of RGBA frames, quantized to a 6x6x6 colour cube. */
+function encodeGif(frames, w, h, delayCs = 20) {
+  return gifOf(frames.map((rgba, n) => gifFrame(rgba, w, h, n, delayCs)), w, h);
 }
 
 /** LSB-first bit writer, as VP8L packs its stream. */
@@ -222,11 +231,12 @@ function renderImage(kind, hue, size = 96, minBytes = 0) {
   if (kind === 'webp') return { contentType: 'image/webp', body: encodeWebp(drawBird(size, hue), size, size) };
   if (kind === 'svg') return { contentType: 'image/svg+xml', body: Buffer.from(renderSvg(hue)) };
   if (kind === 'gif' && minBytes > 0) {
-    const side = 512; const frames = [0, 1].map((f) => drawBird(side, hue, f));
-    // About 1.3 bytes per pixel (at least) for noise through 8-bit LZW.
-    const noise = Math.ceil(minBytes / (side * side * 1.3));
-    for (let n = 0; n < noise; n++) frames.push(noiseFrame(side, side, n + 1));
-    return { contentType: 'image/gif', body: encodeGif(frames, side, side) };
+    // The bird in two frames, then one noise frame (LZW cannot shrink it) repeated until the file is large.
+    const side = 512;
+    const frames = [0, 1].map((f) => gifFrame(drawBird(side, hue, f), side, side, f, 20));
+    const noise = gifFrame(noiseFrame(side, side, 1), side, side, 2, 20);
+    for (let n = 0; n < Math.ceil(minBytes / noise.length); n++) frames.push(noise);
+    return { contentType: 'image/gif', body: gifOf(frames, side, side) };
   }
   if (kind === 'jpeg') return { contentType: 'image/jpeg', body: encodeJpeg(drawBird(size, hue), size, size) };
   if (kind === 'gif') return { contentType: 'image/gif', body: encodeGif([0, 1, 2, 3].map((f) => drawBird(size, hue, f)), size, size) };
