@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "engine/Application.h"
 #include "engine/Texture.h"
+#include "nft/GatewayAddress.h"
 #include "nft/MetaPlexInteractionService.h"
 #include "nft/NftPowerLevelService.h"
 #include "nft/NftService.h"
@@ -79,6 +80,16 @@ void BuildChainServices(Scene& scene, GameObject& services, const Settings& sett
   VantryFileLoader::TimeoutSeconds = Number(settings, "download-timeout", VantryFileLoader::TimeoutSeconds);
   VantryFileLoader::MaxBytes =
       static_cast<std::size_t>(Number(settings, "download-max-bytes", static_cast<double>(VantryFileLoader::MaxBytes)));
+  // ipfs:// and ar:// documents and images are fetched from these gateways (http(s) addresses).
+  for (auto [key, gateway] : {std::pair{"ipfs-gateway", &GatewayAddress::IpfsGateway},
+                              std::pair{"arweave-gateway", &GatewayAddress::ArweaveGateway}}) {
+    const std::string value = settings.Get(key, "");
+    if (value.empty()) continue;
+    if (auto base = GatewayAddress::GatewayBase(value))
+      *gateway = *base;
+    else
+      core::Log::Warning(std::string("Setting ") + key + " is not an http(s) address with a host; using " + *gateway);
+  }
   scene.CreateObject("NftPowerLevelService", &services).AddComponent<NftPowerLevelService>();
   scene.CreateObject("MetaPlexInteractionService", &services).AddComponent<MetaPlexInteractionService>();
 }

@@ -1,5 +1,6 @@
 #include "nft/NftService.h"
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 
@@ -99,14 +100,20 @@ core::Task<std::optional<std::vector<chain::TokenAccount>>> NftService::GetOwned
     IsLoadingTokenAccounts = false;
     co_return std::nullopt;
   }
-  auto answer = co_await holder->BaseWallet->ActiveRpcClient().GetTokenAccountsByOwner(*owner, chain::programs::Token,
-                                                                                       chain::Commitment::Finalized);
-  if (!answer) {
-    Log::Error("Token accounts could not be read: " + answer.reason);
-    IsLoadingTokenAccounts = false;
-    co_return std::nullopt;
+  // NFTs live under both token programs; SPL Token's accounts come first, each list in the node's order.
+  static constexpr std::array<chain::PublicKey, 2> Programs{chain::programs::Token, chain::programs::Token2022};
+  std::vector<chain::TokenAccount> accounts;
+  for (const chain::PublicKey& program : Programs) {
+    auto answer = co_await holder->BaseWallet->ActiveRpcClient().GetTokenAccountsByOwner(*owner, program,
+                                                                                         chain::Commitment::Finalized);
+    if (!answer) {
+      Log::Error("Token accounts could not be read: " + answer.reason);
+      IsLoadingTokenAccounts = false;
+      co_return std::nullopt;
+    }
+    for (auto& account : answer.result->value) accounts.push_back(std::move(account));
   }
-  co_return answer.result->value;
+  co_return accounts;
 }
 
 std::shared_ptr<VantryNft> NftService::CreateDummyLocalNft(const chain::WalletBase& wallet) const {

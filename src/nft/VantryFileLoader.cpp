@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "engine/ImageCodec.h"
 #include "engine/Texture.h"
+#include "nft/GatewayAddress.h"
 #include "nft/NftJsonCodec.h"
 
 namespace vantry {
@@ -25,7 +26,7 @@ std::optional<Image> DecodeOrNone(const std::string& body, const std::string& ur
 
 core::Task<core::HttpResponse> Fetch(std::string url) {
   core::HttpRequest request;
-  request.url = std::move(url);
+  request.url = GatewayAddress::Resolve(url);
   request.timeoutSeconds = VantryFileLoader::TimeoutSeconds;
   request.maxResponseBytes = VantryFileLoader::MaxBytes;
   co_return co_await core::HttpClient::Default().Send(std::move(request));
@@ -69,11 +70,20 @@ std::optional<Image> VantryFileLoader::GetTextureFromGifByteStream(core::ByteVie
 }
 
 template <class T>
-core::Task<core::Result<std::optional<T>>> VantryFileLoader::LoadJson(std::string path) {
+core::Task<VantryFileLoader::Fetched<T>> VantryFileLoader::FetchJson(std::string path) {
   core::HttpResponse response = co_await Fetch(path);
-  if (!response.Arrived()) co_return core::Fail(response.error);
-  if (!response.Succeeded()) co_return core::Fail("HTTP " + std::to_string(response.status) + " from " + path);
-  co_return Decode<T>(response.body);
+  if (!response.Arrived()) co_return Fetched<T>{core::Fail(response.error), true};
+  if (!response.Succeeded()) {
+    const bool transient = response.status >= 500 || response.status == 429;
+    co_return Fetched<T>{core::Fail("HTTP " + std::to_string(response.status) + " from " + path), transient};
+  }
+  co_return Fetched<T>{Decode<T>(response.body), false};
+}
+
+template <class T>
+core::Task<core::Result<std::optional<T>>> VantryFileLoader::LoadJson(std::string path) {
+  Fetched<T> fetched = co_await FetchJson<T>(std::move(path));
+  co_return std::move(fetched.result);
 }
 
 template <class T>
@@ -116,6 +126,7 @@ core::Status VantryFileLoader::SaveToPersistenDataPath(core::Storage& storage, c
 template core::Task<core::Result<std::optional<Image>>> VantryFileLoader::LoadFile<Image>(std::string, std::string);
 template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::LoadFile<NftJson>(std::string, std::string);
 template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::LoadJson<NftJson>(std::string);
+template core::Task<VantryFileLoader::Fetched<NftJson>> VantryFileLoader::FetchJson<NftJson>(std::string);
 template std::optional<Image> VantryFileLoader::LoadFileFromLocalPath<Image>(const core::Storage&, const std::string&);
 template std::optional<VantryNft> VantryFileLoader::LoadFileFromLocalPath<VantryNft>(const core::Storage&,
                                                                                      const std::string&);

@@ -8,7 +8,10 @@
 // Outcomes of a download: an image download fails only on a connection error (logged at info level) and
 // then yields none; an HTTP error status is an answer whose body is decoded like any other (and so usually
 // yields none). A document download fails (an error value) on an HTTP error status or a network failure,
-// and yields none when the body is not a JSON object.
+// and yields none when the body is not a JSON object. A failure is transient when it may pass on its own:
+// no answer (connection error, timeout) or HTTP 5xx or 429; a 4xx other than 429 is not.
+//
+// Addresses go through GatewayAddress first, so ipfs:// and ar:// are fetched from their gateways.
 
 #include <filesystem>
 #include <memory>
@@ -30,6 +33,13 @@ using Image = std::shared_ptr<engine::Texture>;
 
 class VantryFileLoader {
  public:
+  // A document download: its result as LoadJson gives it, and whether a failure is transient.
+  template <class T>
+  struct Fetched {
+    core::Result<std::optional<T>> result;
+    bool transient = false;
+  };
+
   // Limits for files from the open web (anyone who mints an NFT chooses these addresses): an answer that
   // takes longer or is larger fails like a connection error. Settings.
   static inline double TimeoutSeconds = 10;
@@ -46,6 +56,8 @@ class VantryFileLoader {
   static std::optional<Image> GetTextureFromGifByteStream(core::ByteView bytes);
   template <class T>
   static core::Task<core::Result<std::optional<T>>> LoadJson(std::string path);
+  template <class T>
+  static core::Task<Fetched<T>> FetchJson(std::string path);
   // The local file as a T; none when it is missing or does not decode.
   template <class T>
   static std::optional<T> LoadFileFromLocalPath(const core::Storage& storage, const std::string& path);

@@ -49,11 +49,21 @@ int ImageSize() {
 }
 
 // Steps after the metadata account was read; any failure is a reason (the caller ignore-lists the mint).
+// A document that fails for a moment (no answer, 5xx, 429) is no failure: the NFT comes from its metadata
+// alone and nothing is cached, so the next load asks again.
 core::Task<core::Result<VantryNft>> LoadFromAccount(const std::string& mint, const chain::AccountInfo& account) {
   auto parsed = chain::TokenMetadata::ParseBase64(account.data.front());
   if (!parsed) co_return core::Fail(parsed.Error());
   NftMetadata metadata = FromChain(parsed.Value());
-  auto document = co_await VantryFileLoader::LoadFile<NftJson>(metadata.data.url);
+  auto fetched = co_await VantryFileLoader::FetchJson<NftJson>(metadata.data.url);
+  if (!fetched.result && fetched.transient) {
+    Log::Warning("The document of " + mint + " could not be read now (" + fetched.result.Error() +
+                 "); it is asked for again on the next load");
+    VantryNft nft(std::move(metadata));
+    nft.AccountInfo = account;
+    co_return nft;
+  }
+  const auto& document = fetched.result;
   if (!document) co_return core::Fail(document.Error());
   if (document.Value()) {
     metadata.data.json = *document.Value();

@@ -135,7 +135,8 @@ TEST_F(NftServiceTest, WarmLoadServesTheCacheAndRestoresTheSelection) {
   Load(true);
   // Only the two NFTs without a cached image are read again (their document, and one image that is 404).
   EXPECT_EQ(http.GetsSent() - gets, 3u);
-  EXPECT_EQ(http.PostsSent() - posts, 3u) << "token accounts, and the two incomplete NFTs' metadata";
+  EXPECT_EQ(http.PostsSent() - posts, 4u)
+      << "token accounts of both token programs, and the two incomplete NFTs' metadata";
   auto selected = std::find(events.begin(), events.end(), "selected:Night Owl");
   ASSERT_NE(selected, events.end());
   EXPECT_LT(selected - events.begin(), static_cast<long>(events.size()) - 1) << "before the finished message";

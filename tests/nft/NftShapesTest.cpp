@@ -1,0 +1,135 @@
+// NFTs of every shape against the dev node's shapes collection: Token-2022 and programmable mints,
+// ipfs:// and ar:// addresses through gateways, WebP, SVG, huge and big images, and documents that fail
+// for a moment.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "../support/DevNodeProcess.h"
+#include "../support/SceneRunner.h"
+#include "../support/TestFolder.h"
+#include "chain/InGameWallet.h"
+#include "engine/Texture.h"
+#include "nft/GatewayAddress.h"
+#include "nft/NftService.h"
+#include "nft/VantryFileLoader.h"
+#include "services/Messages.h"
+#include "wallet/TransactionService.h"
+#include "wallet/WalletHolderService.h"
+
+namespace vantry {
+namespace {
+
+using testing::DevNodeProcess;
+using testing::SceneRunner;
+
+class NftShapesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { node = new DevNodeProcess({"--gift", "--shapes", "--seed", "0"}); }
+  static void TearDownTestSuite() {
+    delete node;
+    node = nullptr;
+  }
+  void SetUp() override {
+    GatewayAddress::IpfsGateway = node->Web() + "/ipfs/";
+    GatewayAddress::ArweaveGateway = node->Web() + "/ar/";
+    dir = vantry::testing::FreshTestFolder("vantry-nft-shapes");
+    runner = std::make_unique<SceneRunner>();
+    runner->UseDataFolder(dir);
+    rpc = std::make_shared<chain::RpcClient>(node->Rpc());
+    holder = &runner->scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
+    runner->scene.CreateObject("TransactionService").AddComponent<TransactionService>();
+    nfts = &runner->scene.CreateObject("NftService").AddComponent<NftService>();
+    nfts->LocalDummyNft = engine::Texture::Solid(8, 8, 255, 200, 0);
+    holder->InGameWallet =
+        std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, engine::Application::DataFiles(),
+                                              "wallet.json", chain::KeystoreCost::Minimal());
+    runner->Start();
+    auto login = runner->Await(holder->Login(true));
+    ASSERT_TRUE(login) << login.Error();
+    key = login->PublicKey.ToBase58();
+    ASSERT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 15));
+  }
+  void TearDown() override {
+    GatewayAddress::IpfsGateway = "https://ipfs.io/ipfs/";
+    GatewayAddress::ArweaveGateway = "https://arweave.net/";
+    VantryFileLoader::TimeoutSeconds = 10;
+    std::filesystem::remove_all(dir);
+  }
+  void Load() { runner->Await(nfts->RequestNftsFromPublicKey(key, true), 120); }
+  std::shared_ptr<VantryNft> Named(const std::string& name) {
+    for (auto& n : nfts->MetaPlexNFts)
+      if (n->MetaplexData.data.name == name) return n;
+    return nullptr;
+  }
+  // The demo collection's entry of `slug` for this test's wallet.
+  nlohmann::json Entry(const std::string& slug) {
+    auto col = nlohmann::json::parse(node->AdminCall("GET", "/admin/collection"));
+    for (auto& e : col["owners"][key])
+      if (e["slug"] == slug) return e;
+    return {};
+  }
+
+  static inline DevNodeProcess* node = nullptr;
+  std::filesystem::path dir;
+  std::unique_ptr<SceneRunner> runner;
+  std::shared_ptr<chain::RpcClient> rpc;
+  WalletHolderService* holder = nullptr;
+  NftService* nfts = nullptr;
+  std::string key;
+};
+
+TEST_F(NftShapesTest, EveryShapeArrivesWithItsPicture) {
+  // The 20 MB GIF and the 6000x6000 PNG take their time on a busy machine.
+  VantryFileLoader::TimeoutSeconds = 60;
+  Load();
+  for (const char* name :
+       {"Token22 Tern", "Prog Puffin", "Ipfs Ibis", "Ar Auk", "Webp Wren", "Svg Swift", "Huge Heron", "Big Gif Gull"}) {
+    auto nft = Named(name);
+    ASSERT_TRUE(nft) << name << " is listed";
+    ASSERT_TRUE(nft->MetaplexData.nftImage && nft->MetaplexData.nftImage->file) << name << " has its picture";
+    EXPECT_EQ(nft->MetaplexData.nftImage->file->Width(), 75) << name;
+    EXPECT_EQ(nft->MetaplexData.nftImage->file->Height(), 75) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir / (nft->MetaplexData.mint + ".png"))) << name << " is cached";
+  }
+  ASSERT_TRUE(Named("Token22 Tern")->TokenAccount);
+  EXPECT_EQ(Named("Token22 Tern")->TokenAccount->PublicKey, Entry("token22-tern")["tokenAccount"]);
+  EXPECT_TRUE(VantryNft::GetIgnoreTokenList().TokenList.size() == 2u) << "the game token and the 404 document only";
+}
+
+TEST_F(NftShapesTest, ADocumentThatFailsForAMomentIsShownOnTheNextLoadAndNeverIgnored) {
+  Load();
+  const std::string mint = Entry("ar-auk")["mint"];
+  const std::string uri = Entry("ar-auk")["uri"];
+  const std::string path = "/ar/" + uri.substr(5);
+  VantryFileLoader::TimeoutSeconds = 1;
+  const struct {
+    const char* what;
+    std::string fault;
+  } cases[] = {
+      {"a timeout", R"({"path":")" + path + R"(","delayMs":2500,"times":1})"},
+      {"a 503", R"({"path":")" + path + R"(","httpStatus":503,"times":1})"},
+      {"a 429", R"({"path":")" + path + R"(","httpStatus":429,"retryAfter":0,"times":1})"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / (mint + ".json"));
+    std::filesystem::remove(dir / (mint + ".png"));
+    node->AdminCall("POST", "/admin/fault", c.fault);
+    Load();
+    auto failed = Named("Ar Auk");
+    ASSERT_TRUE(failed) << c.what << ": still listed, from its metadata";
+    EXPECT_FALSE(failed->MetaplexData.data.json) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir / (mint + ".json"))) << c.what << ": not cached as failed";
+    auto ignored = VantryNft::GetIgnoreTokenList().TokenList;
+    EXPECT_EQ(std::count(ignored.begin(), ignored.end(), mint), 0) << c.what << ": not ignored";
+    Load();
+    auto shown = Named("Ar Auk");
+    ASSERT_TRUE(shown && shown->MetaplexData.data.json) << c.what << ": the next load has the document";
+    EXPECT_TRUE(shown->MetaplexData.nftImage && shown->MetaplexData.nftImage->file) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace vantry
