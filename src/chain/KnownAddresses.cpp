@@ -12,6 +12,12 @@ core::Result<ProgramAddress> MasterEditionAddress(const PublicKey& mint) {
                             programs::TokenMetadata);
 }
 
+core::Result<ProgramAddress> TokenRecordAddress(const PublicKey& mint, const PublicKey& tokenAccount) {
+  return FindProgramAddress({TextSeed("metadata"), programs::TokenMetadata.View(), mint.View(),
+                             TextSeed("token_record"), tokenAccount.View()},
+                            programs::TokenMetadata);
+}
+
 core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint) {
   return FindProgramAddress({TextSeed("score"), mint.View()}, programs::Highscore);
 }

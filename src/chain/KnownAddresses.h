@@ -12,6 +12,9 @@ namespace vantry::chain {
 [[nodiscard]] core::Result<ProgramAddress> MetadataAddress(const PublicKey& mint);
 // Seeds "metadata", the Token Metadata program id, the mint, "edition"; program Token Metadata.
 [[nodiscard]] core::Result<ProgramAddress> MasterEditionAddress(const PublicKey& mint);
+// Seeds "metadata", the Token Metadata program id, the mint, "token_record", the token account; program
+// Token Metadata. The record of a programmable NFT's token account.
+[[nodiscard]] core::Result<ProgramAddress> TokenRecordAddress(const PublicKey& mint, const PublicKey& tokenAccount);
 // Seeds "score", the mint; program Highscore. The bump goes into the highscore write instruction.
 [[nodiscard]] core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint);
 // Seeds "farmer", the farm, the wallet; program GemFarm.

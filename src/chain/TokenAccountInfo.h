@@ -26,6 +26,8 @@ struct TokenAccount {
   std::string PublicKey;
   TokenAccountInfoDetails Info;
   std::uint64_t lamports = 0;
+  // The token program that owns the account (base58), when the reader knows it: SPL Token or Token-2022.
+  std::string program;
 };
 
 }  // namespace vantry::chain

@@ -1,5 +1,8 @@
 #include "nft/MetaPlexInteractionService.h"
 
+#include "chain/KnownAddresses.h"
+#include "chain/ProgramIds.h"
+#include "chain/TokenMetadata.h"
 #include "chain/TokenMetadataProgram.h"
 #include "chain/WalletBase.h"
 #include "core/Log.h"
@@ -27,7 +30,17 @@ core::Task<core::Result<chain::Signature>> MetaPlexInteractionService::BurnAsync
         ShowBlimpMessage("Block hash null. Connected to internet?"));
     co_return core::Fail("no blockhash: " + blockHash.reason);
   }
-  auto transaction = CreateBurnNFTTransaction(nft, blockHash.result->value);
+  // The token standard decides the instruction; it is read now, as the cache does not keep it.
+  std::optional<std::uint8_t> standard;
+  auto mint = chain::PublicKey::FromBase58(nft.MetaplexData.mint);
+  if (!mint) co_return core::Fail("the mint is not a key");
+  auto metadataAddress = chain::MetadataAddress(*mint);
+  if (!metadataAddress) co_return core::Fail(metadataAddress.Error());
+  auto metadata = co_await holder->BaseWallet->ActiveRpcClient().GetAccountInfo(metadataAddress->address);
+  if (!metadata) co_return core::Fail("the NFT's metadata could not be read: " + metadata.reason);
+  if (const auto& value = metadata.result->value; value && !value->data.empty())
+    if (auto parsed = chain::TokenMetadata::ParseBase64(value->data.front())) standard = parsed->tokenStandard;
+  auto transaction = CreateBurnNFTTransaction(nft, blockHash.result->value, standard);
   if (!transaction) co_return core::Fail("the burn could not be built");
   // Only the in-app wallet's own key signs; with no in-app account nothing is sent.
   chain::WalletBase* inApp = holder->InGameWallet.get();
@@ -45,7 +58,7 @@ core::Task<core::Result<chain::Signature>> MetaPlexInteractionService::BurnAsync
 }
 
 std::optional<chain::Transaction> MetaPlexInteractionService::CreateBurnNFTTransaction(
-    const VantryNft& nft, const chain::RecentBlockhash& blockHash) const {
+    const VantryNft& nft, const chain::RecentBlockhash& blockHash, std::optional<std::uint8_t> tokenStandard) const {
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
   std::string ownerText;
   if (!holder || !holder->TryGetPhantomPublicKey(ownerText)) return std::nullopt;
@@ -53,9 +66,19 @@ std::optional<chain::Transaction> MetaPlexInteractionService::CreateBurnNFTTrans
   auto mint = chain::PublicKey::FromBase58(nft.MetaplexData.mint);
   auto tokenAccount = nft.TokenAccount ? chain::PublicKey::FromBase58(nft.TokenAccount->PublicKey) : std::nullopt;
   if (!owner || !mint || !tokenAccount) return std::nullopt;
-  auto accounts = chain::BurnNftAccounts::ForMint(*owner, *mint, *tokenAccount);
-  if (!accounts) return std::nullopt;
-  std::vector<chain::TransactionInstruction> instructions{chain::TokenMetadataProgram::BurnNft(accounts.Value())};
+  const bool programmable = tokenStandard == 4 || tokenStandard == 5;
+  const bool token2022 = nft.TokenAccount->program == chain::programs::Token2022.ToBase58();
+  std::vector<chain::TransactionInstruction> instructions;
+  if (programmable || token2022) {
+    auto accounts = chain::BurnV1Accounts::ForMint(
+        *owner, *mint, *tokenAccount, token2022 ? chain::programs::Token2022 : chain::programs::Token, programmable);
+    if (!accounts) return std::nullopt;
+    instructions.push_back(chain::TokenMetadataProgram::BurnV1(accounts.Value()));
+  } else {
+    auto accounts = chain::BurnNftAccounts::ForMint(*owner, *mint, *tokenAccount);
+    if (!accounts) return std::nullopt;
+    instructions.push_back(chain::TokenMetadataProgram::BurnNft(accounts.Value()));
+  }
   auto transaction = chain::Transaction::Create(*owner, instructions, blockHash.blockhash);
   if (!transaction) return std::nullopt;
   return std::move(transaction).Value();

@@ -111,7 +111,10 @@ core::Task<std::optional<std::vector<chain::TokenAccount>>> NftService::GetOwned
       IsLoadingTokenAccounts = false;
       co_return std::nullopt;
     }
-    for (auto& account : answer.result->value) accounts.push_back(std::move(account));
+    for (auto& account : answer.result->value) {
+      account.program = program.ToBase58();
+      accounts.push_back(std::move(account));
+    }
   }
   co_return accounts;
 }

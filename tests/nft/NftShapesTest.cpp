@@ -11,8 +11,10 @@
 #include "../support/SceneRunner.h"
 #include "../support/TestFolder.h"
 #include "chain/InGameWallet.h"
+#include "chain/ProgramIds.h"
 #include "engine/Texture.h"
 #include "nft/GatewayAddress.h"
+#include "nft/MetaPlexInteractionService.h"
 #include "nft/NftService.h"
 #include "nft/VantryFileLoader.h"
 #include "services/Messages.h"
@@ -42,6 +44,7 @@ class NftShapesTest : public ::testing::Test {
     holder = &runner->scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
     runner->scene.CreateObject("TransactionService").AddComponent<TransactionService>();
     nfts = &runner->scene.CreateObject("NftService").AddComponent<NftService>();
+    burner = &runner->scene.CreateObject("MetaPlexInteractionService").AddComponent<MetaPlexInteractionService>();
     nfts->LocalDummyNft = engine::Texture::Solid(8, 8, 255, 200, 0);
     holder->InGameWallet =
         std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, engine::Application::DataFiles(),
@@ -78,6 +81,7 @@ class NftShapesTest : public ::testing::Test {
   std::shared_ptr<chain::RpcClient> rpc;
   WalletHolderService* holder = nullptr;
   NftService* nfts = nullptr;
+  MetaPlexInteractionService* burner = nullptr;
   std::string key;
 };
 
@@ -128,6 +132,39 @@ TEST_F(NftShapesTest, ADocumentThatFailsForAMomentIsShownOnTheNextLoadAndNeverIg
     auto shown = Named("Ar Auk");
     ASSERT_TRUE(shown && shown->MetaplexData.data.json) << c.what << ": the next load has the document";
     EXPECT_TRUE(shown->MetaplexData.nftImage && shown->MetaplexData.nftImage->file) << c.what;
+  }
+}
+
+TEST_F(NftShapesTest, TheProgrammableAndTheToken2022NftBurnThroughBurnV1) {
+  Load();
+  for (const char* name : {"Prog Puffin", "Token22 Tern"}) {
+    auto nft = Named(name);
+    ASSERT_TRUE(nft && nft->TokenAccount) << name;
+    auto blockhash = runner->Await(rpc->GetRecentBlockhash());
+    ASSERT_TRUE(blockhash);
+    const bool programmable = std::string(name) == "Prog Puffin";
+    auto tx = burner->CreateBurnNFTTransaction(*nft, blockhash.result->value,
+                                               programmable ? std::optional<std::uint8_t>(4) : std::nullopt);
+    ASSERT_TRUE(tx) << name;
+    const auto& ix = tx->Message().instructions.at(0);
+    EXPECT_EQ(ix.data, (core::Bytes{41, 0, 1, 0, 0, 0, 0, 0, 0, 0})) << name;
+    ASSERT_EQ(ix.accountIndices.size(), 14u) << name;
+    const auto account = [&](std::size_t i) { return tx->Message().accountKeys.at(ix.accountIndices[i]).ToBase58(); };
+    EXPECT_EQ(account(10), programmable ? std::string(Entry("prog-puffin")["tokenRecord"])
+                                        : std::string(chain::programs::TokenMetadata.ToBase58()))
+        << name;
+    EXPECT_EQ(account(13), programmable ? chain::programs::Token.ToBase58() : chain::programs::Token2022.ToBase58())
+        << name;
+    auto burned = runner->Await(burner->BurnAsync(*nft), 30);
+    ASSERT_TRUE(burned) << name << ": " << burned.Error();
+    auto tokenAccount = *chain::PublicKey::FromBase58(nft->TokenAccount->PublicKey);
+    ASSERT_TRUE(runner->RunUntil(
+        [&] {
+          auto a = runner->Await(rpc->GetAccountInfo(tokenAccount));
+          return a && !a.result->value;
+        },
+        15))
+        << name << ": its token account is closed";
   }
 }
 
