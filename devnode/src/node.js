@@ -3,6 +3,7 @@
 // servers (JSON-RPC on P, websocket on P+1, web documents, admin).
 
 const http = require('node:http');
+const { Keypair } = require('@solana/web3.js');
 const { Chain } = require('./chain');
 const { createMethods, handleOne } = require('./rpc');
 const { PubSub } = require('./pubsub');
@@ -85,12 +86,23 @@ class DevNode {
       play: this.options.play,
       nodeInfo: () => ({ rpcPort: this.rpcPort, wsPort: this.rpcPort + 1 }),
       faults: this.faults,
+      testWallet: () => ({ accounts: this.testWallet.map((k) => ({
+        address: k.publicKey.toBase58(), publicKey: Buffer.from(k.publicKey.toBytes()).toString('base64'),
+        seed: Buffer.from(k.secretKey.slice(0, 32)).toString('base64'),
+      })) }),
     });
     const webPort = await listen(this.web, 0, host);
     this.webBase = `http://${shown}:${webPort}`;
     this.demo.init();
     this.gemFarm.seed(this.chain);
     if (this.options.seedCount > 0 || this.options.shapes) this.demo.seed(demoKeys().demoOwner.publicKey, this.options.seedCount, this.options.shapes);
+    // The page tests' wallet: two funded accounts, the first with the demo collection.
+    this.testWallet = [];
+    if (this.options.play) {
+      this.testWallet = [Keypair.generate(), Keypair.generate()];
+      for (const k of this.testWallet) this.chain.airdrop(k.publicKey, 10 * 1e9);
+      this.demo.seed(this.testWallet[0].publicKey, this.options.seedCount > 0 ? this.options.seedCount : DEFAULT_COUNT);
+    }
 
     this.rpc = http.createServer({ noDelay: true }, (req, res) => this.serveRpc(req, res));
     const rpcPort = await this.listenRpcPair(this.options.port);

@@ -4,6 +4,8 @@
 //   /img/<file>        the image (lost-image: 404)
 //   /play/...          the browser build's files (with --play DIR), and /play/node.json: the node's ports
 //   /ipfs/<cid>/<file>, /ar/<id>   gateway routes: the documents and images addressed as ipfs:// and ar://
+//   /play/test-wallet.js  a wallet for page tests (wallet/test-wallet.js), and /play/test-wallet.json: the
+//                      seeds of its funded devnet accounts (made at start; they hold nothing of value)
 // Every answer allows any origin (CORS), so a page served from elsewhere can read the documents.
 // Fault rules with a `path` apply here (delay, drop, HTTP status).
 
@@ -23,13 +25,19 @@ const PLAY_TYPES = {
 };
 
 /** The built page's files under /play/, gzip-compressed for clients that take it (kept per file version). */
-function playServer(folder, nodeInfo) {
+function playServer(folder, nodeInfo, testWallet) {
   const packed = new Map(); // file -> {mtimeMs, gzip}
   return (req, res, pathname) => {
     const headers = { ...CORS, 'Cache-Control': 'no-cache' };
     if (pathname === '/play/node.json') {
       const body = JSON.stringify(nodeInfo());
       res.writeHead(200, { ...headers, 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) });
+      return res.end(req.method === 'HEAD' ? undefined : body);
+    }
+    if (pathname === '/play/test-wallet.json' || pathname === '/play/test-wallet.js') {
+      const json = pathname.endsWith('.json');
+      const body = json ? JSON.stringify(testWallet()) : fs.readFileSync(path.join(__dirname, 'wallet/test-wallet.js'));
+      res.writeHead(200, { ...headers, 'Content-Type': json ? 'application/json' : PLAY_TYPES['.js'], 'Content-Length': Buffer.byteLength(body) });
       return res.end(req.method === 'HEAD' ? undefined : body);
     }
     if (pathname === '/play' ) { res.writeHead(301, { ...headers, Location: '/play/' }); return res.end(); }
@@ -62,10 +70,11 @@ function playServer(folder, nodeInfo) {
  * @param {string} [options.play] folder of the browser build, served under /play/
  * @param {() => object} [options.nodeInfo] what /play/node.json tells the page (the node's ports)
  * @param {object} [options.faults] the node's fault rules (those with a `path` apply here)
+ * @param {() => object} [options.testWallet] what /play/test-wallet.json tells the test wallet
  */
 function createWebServer(base, options = {}) {
   const images = new Map(); // slug -> {contentType, body}
-  const play = options.play ? playServer(options.play, options.nodeInfo || (() => ({}))) : null;
+  const play = options.play ? playServer(options.play, options.nodeInfo || (() => ({})), options.testWallet || (() => ({ accounts: [] }))) : null;
   const faults = options.faults || null;
   return http.createServer({ noDelay: true }, async (req, res) => {
     const url = new URL(req.url, 'http://localhost');

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "app/AutomationDriver.h"
+#include "app/BrowserWalletBridge.h"
 #include "app/GameScene.h"
 #include "app/Settings.h"
+#include "app/ShellRecipes.h"
+#include "chain/BridgeWallet.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
 #include "engine/Application.h"
@@ -24,8 +27,12 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Scene.h"
 #include "engine/SdlPlatform.h"
+#include "engine/Widgets.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
+#include "services/ServiceFactory.h"
+#include "shell/NftListScreen.h"
+#include "wallet/WalletHolderService.h"
 
 extern "C" void vantry_keep_sdl_helpers();  // web/library.js
 
@@ -40,6 +47,7 @@ struct Game {
   SceneHandles handles;
   std::unique_ptr<AutomationDriver> driver;
   double lastFrameMs = 0;
+  int walletButtons = 0;  // the page's wallets that have a button so far
 };
 
 Game& TheGame() {
@@ -63,11 +71,38 @@ void SaveNow() {
     core::Log::Warning("Preferences could not be saved: " + saved.Error());
 }
 
+// Every wallet the page has found gets one button on the login screen, named WalletButton:<its name>, the
+// first where the desktop's deep-link button would be, the next ones above it. Wallets that register
+// after the start appear on the next frame.
+void AddWalletButtons() {
+  Game& g = TheGame();
+  const int count = BrowserWalletBridge::Count();
+  if (count <= g.walletButtons) return;
+  engine::Scene& scene = g.engine->GetScene();
+  engine::GameObject* root = nullptr;
+  for (auto* object : scene.FindAll("NotConnectedRoot", false)) root = object;
+  auto* screenObject = scene.Find("NftListPage");
+  auto* screen = screenObject ? screenObject->GetComponent<NftListScreen>() : nullptr;
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>(true);
+  if (!root || !screen || !holder || !holder->InGameWallet) return;
+  for (; g.walletButtons < count; ++g.walletButtons) {
+    const std::string name = BrowserWalletBridge::NameAt(g.walletButtons);
+    auto wallet = std::make_shared<chain::BridgeWallet>(holder->InGameWallet->SharedRpcClient(),
+                                                        holder->InGameWallet->GetCluster(),
+                                                        std::make_unique<BrowserWalletBridge>(g.walletButtons, name));
+    const float y = 140.0f + 130.0f * static_cast<float>(g.walletButtons);
+    engine::Button& button = shell::FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
+    button.AddListener([screen, wallet] { screen->LoginWith(wallet); });
+    core::Log::Info("Wallet found in the page: " + name);
+  }
+}
+
 void Frame() {
   Game& g = TheGame();
   double now = emscripten_get_now();
   float dt = g.lastFrameMs > 0 ? static_cast<float>((now - g.lastFrameMs) / 1000.0) : engine::Engine::FixedStep;
   g.lastFrameMs = now;
+  AddWalletButtons();
   g.engine->Step(dt);
   if (g.driver) g.driver->OnFrame();
   // The page can be closed at any moment: a changed preference is written (and synced) the frame it changed.

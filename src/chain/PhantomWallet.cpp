@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "chain/Base58.h"
+#include "chain/SignedReply.h"
 #include "core/Log.h"
 
 namespace vantry::chain {
@@ -86,14 +87,9 @@ core::Result<Signature> ReadSignAnswer(const UrlQuery::Fields& fields, const Nac
   auto text = TextMember(json.Value(), "transaction");
   auto wire = text ? Base58::Decode(*text) : std::nullopt;
   if (!wire) return Refused("it carries no base58 transaction");
-  auto answered = Transaction::Parse(*wire);
-  if (!answered) return Refused("its transaction cannot be read: " + answered.Error());
-  if (answered->MessageBytes() != asked.MessageBytes()) return Refused("it signed a different transaction");
-  auto signature = answered->SignatureOf(account);
-  if (!signature) return Refused("it lacks the signature of " + account.ToBase58());
-  if (!Keypair::Verify(account, asked.MessageBytes(), *signature))
-    return Refused("the signature of " + account.ToBase58() + " does not verify");
-  return *signature;
+  auto signature = VerifiedSignature(*wire, asked, account);
+  if (!signature) return Refused(signature.Error());
+  return signature;
 }
 
 }  // namespace

@@ -68,11 +68,15 @@ void NftListScreen::SetLoginButtons(bool interactable) {
   if (DevnetInGameWalletButton) DevnetInGameWalletButton->interactable = interactable;
 }
 
-core::Task<void> NftListScreen::Login(bool devNetLogin) {
+void NftListScreen::LoginWith(std::shared_ptr<chain::WalletBase> wallet) {
+  core::StartDetached(Login(false, std::move(wallet)));
+}
+
+core::Task<void> NftListScreen::Login(bool devNetLogin, std::shared_ptr<chain::WalletBase> wallet) {
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
   if (!holder) co_return;
   SetLoginButtons(false);
-  auto logging = holder->Login(devNetLogin);
+  auto logging = wallet ? holder->LoginWith(std::move(wallet)) : holder->Login(devNetLogin);
   auto account = co_await logging;
   SetLoginButtons(true);
   // The screen stays as it was; the error line is also the player's notice.

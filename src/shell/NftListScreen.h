@@ -8,6 +8,7 @@
 // @warning The button handlers start tasks that resume into this screen; the scene keeps it for the life
 // of the process.
 
+#include <memory>
 #include <string>
 
 #include "core/Task.h"
@@ -19,6 +20,10 @@ namespace engine {
 class Button;
 class Text;
 }  // namespace engine
+
+namespace chain {
+class WalletBase;
+}  // namespace chain
 
 class NftItemListView;
 struct NftArrivedMessage;
@@ -69,6 +74,9 @@ class NftListScreen : public engine::Component {
   // tap within ConfirmSeconds sends.
   void OnPhantomTransactionButtonClicked();
   bool TransferArmed() const { return _transferArmedUntil > 0; }
+  // Logs in with a wallet found where the game runs (the page's wallets), then shows what the login
+  // buttons show.
+  void LoginWith(std::shared_ptr<chain::WalletBase> wallet);
   void OnNftArrivedMessage(const NftArrivedMessage& message);
   void OnNftLoadingStartedMessage(const NftLoadingStartedMessage& message);
   void OnNftLoadingFinishedMessage(const NftLoadingFinishedMessage& message);
@@ -81,7 +89,7 @@ class NftListScreen : public engine::Component {
   std::string SwapPageUrl() const;
 
  private:
-  core::Task<void> Login(bool devNetLogin);
+  core::Task<void> Login(bool devNetLogin, std::shared_ptr<chain::WalletBase> wallet = nullptr);
   void OpenInWallet(const std::string& url);
   void SetLoadButtons(bool interactable);
   void SetLoginButtons(bool interactable);

@@ -138,7 +138,10 @@ core::Task<void> TransactionService::Transfer(std::string toPublicKey) {
   options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
   auto signature = co_await wallet->SignAndSendTransaction(std::move(*transaction), options);
   if (!signature) {
+    // Said to the player too: a wallet that refused or answered wrongly is the player's business.
     Log::Warning("The transfer could not be sent: " + signature.Error());
+    if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
+      router->RaiseMessage(ShowBlimpMessage("The transfer was not sent. " + signature.Error()));
     co_return;
   }
   if (!_balanceChanged)

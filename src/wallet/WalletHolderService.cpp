@@ -50,6 +50,18 @@ core::Task<core::Result<chain::WalletAccount>> WalletHolderService::Login(bool d
   co_return *account;
 }
 
+core::Task<core::Result<chain::WalletAccount>> WalletHolderService::LoginWith(
+    std::shared_ptr<chain::WalletBase> wallet) {
+  if (!wallet) co_return core::Fail("no wallet was chosen");
+  auto login = co_await wallet->Login(Password);
+  if (login && !login.Value()) login = core::Fail("The wallet did not name an account");
+  if (!login) co_return core::Fail(login.Error());
+  ChosenWallet = std::move(wallet);
+  BaseWallet = ChosenWallet.get();
+  Log::Info("Logged in with " + BaseWallet->KindName() + ": " + BaseWallet->Account()->PublicKey.ToBase58());
+  co_return *BaseWallet->Account();
+}
+
 bool WalletHolderService::TryGetPhantomPublicKey(std::string& phantomPublicKey) const {
   if (BaseWallet && BaseWallet->Account()) {
     phantomPublicKey = BaseWallet->Account()->PublicKey.ToBase58();

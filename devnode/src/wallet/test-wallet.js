@@ -1,0 +1,126 @@
+// A wallet for page tests, served by the dev node as /play/test-wallet.js. A test page injects it; it
+// registers a Wallet Standard wallet ("Vantry Test Wallet") through the standard's window events and, on
+// request, a legacy injected provider. Its accounts are keys the node made at start, funded and (the
+// first) given the demo collection; their seeds come from /play/test-wallet.json on the node that served
+// the page. It signs with the browser's WebCrypto Ed25519.
+//
+// The switches: window.__vantryTestWallet.set({ mode, account }) with mode 'approve' (default), 'reject'
+// (every prompt refused), 'wrong-bytes' (a valid signature over other bytes), and account 0 or 1 (change
+// account: the standard's change event fires). disconnect() ends the connection from the wallet's side.
+// requests lists what the page asked for, in order.
+(function () {
+  const here = document.currentScript ? new URL('.', document.currentScript.src) : new URL('/play/', location.href);
+  const state = { mode: 'approve', account: 0, connected: false, requests: [] };
+  const listeners = new Set();
+  let keys = null; // [{address, publicKey: Uint8Array, signer: CryptoKey}]
+
+  const fromB64 = (t) => Uint8Array.from(atob(t), (c) => c.charCodeAt(0));
+  async function loadKeys() {
+    if (keys) return keys;
+    const r = await fetch(new URL('test-wallet.json', here), { cache: 'no-store' });
+    const info = await r.json();
+    keys = [];
+    for (const a of info.accounts) {
+      // PKCS#8 of an Ed25519 seed: the fixed 16-byte header, then the 32 seed bytes.
+      const pkcs8 = new Uint8Array([0x30, 0x2e, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06, 0x03, 0x2b, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20, ...fromB64(a.seed)]);
+      const signer = await crypto.subtle.importKey('pkcs8', pkcs8, { name: 'Ed25519' }, false, ['sign']);
+      keys.push({ address: a.address, publicKey: fromB64(a.publicKey), signer });
+    }
+    return keys;
+  }
+  const CHAINS = ['solana:mainnet', 'solana:devnet', 'solana:testnet', 'solana:localnet'];
+  function accountOf(k) {
+    return Object.freeze({ address: k.address, publicKey: k.publicKey, chains: CHAINS, features: ['solana:signTransaction'] });
+  }
+  const refused = () => new Error('The player refused the request in the test wallet');
+
+  // Reads a wire transaction's signature slots and message; signs the message into the slot of `key`.
+  function shortVec(bytes, at) {
+    let value = 0, shift = 0, i = at;
+    for (;;) { const b = bytes[i++]; value |= (b & 0x7f) << shift; if (!(b & 0x80)) break; shift += 7; }
+    return [value, i];
+  }
+  async function signWire(wire, key) {
+    const [count, start] = shortVec(wire, 0);
+    const message = wire.slice(start + 64 * count);
+    const versioned = message[0] & 0x80;
+    const header = versioned ? 1 : 0;
+    const [keyCount, keysAt] = shortVec(message, header + 3);
+    let slot = -1;
+    for (let i = 0; i < Math.min(keyCount, count); i++) {
+      const k = message.slice(keysAt + 32 * i, keysAt + 32 * (i + 1));
+      if (k.every((b, j) => b === key.publicKey[j])) slot = i;
+    }
+    if (slot < 0) throw new Error('the transaction does not ask for this account');
+    let signed = message;
+    if (state.mode === 'wrong-bytes') { signed = message.slice(); signed[signed.length - 1] ^= 0xff; }
+    const signature = new Uint8Array(await crypto.subtle.sign({ name: 'Ed25519' }, key.signer, signed));
+    const out = wire.slice();
+    out.set(signature, start + 64 * slot);
+    return out;
+  }
+
+  const current = () => keys[state.account];
+  const wallet = {
+    version: '1.0.0',
+    name: 'Vantry Test Wallet',
+    icon: 'data:image/svg+xml;base64,' + btoa('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32"><circle cx="16" cy="16" r="14" fill="#7a5cff"/></svg>'),
+    chains: CHAINS,
+    get accounts() { return state.connected && keys ? [accountOf(current())] : []; },
+    features: {
+      'standard:connect': {
+        version: '1.0.0',
+        async connect(input) {
+          state.requests.push(input && input.silent ? 'connect-silent' : 'connect');
+          await loadKeys();
+          if (input && input.silent && !state.connected && !state.trusted) return { accounts: [] };
+          if (!(input && input.silent) && state.mode === 'reject') throw refused();
+          state.connected = true;
+          state.trusted = true;
+          return { accounts: [accountOf(current())] };
+        },
+      },
+      'standard:disconnect': { version: '1.0.0', async disconnect() { state.requests.push('disconnect'); state.connected = false; } },
+      'standard:events': {
+        version: '1.0.0',
+        on(event, listener) { if (event !== 'change') return () => {}; listeners.add(listener); return () => listeners.delete(listener); },
+      },
+      'solana:signTransaction': {
+        version: '1.0.0',
+        supportedTransactionVersions: ['legacy', 0],
+        async signTransaction(...inputs) {
+          state.requests.push('signTransaction');
+          if (state.mode === 'reject') throw refused();
+          const out = [];
+          for (const input of inputs) {
+            const key = keys.find((k) => k.address === input.account.address);
+            if (!key || !state.connected) throw new Error('that account is not connected');
+            out.push({ signedTransaction: await signWire(input.transaction, key) });
+          }
+          return out;
+        },
+      },
+    },
+  };
+
+  const emit = (change) => { for (const l of [...listeners]) l(change); };
+  window.__vantryTestWallet = {
+    state,
+    wallet,
+    set(options) {
+      if (options.mode) state.mode = options.mode;
+      if (options.account !== undefined && options.account !== state.account) {
+        state.account = options.account;
+        if (state.connected) emit({ accounts: wallet.accounts });
+      }
+    },
+    disconnect() { state.connected = false; emit({ accounts: [] }); },
+    keys: async () => (await loadKeys()).map((k) => k.address),
+  };
+
+  // The Wallet Standard's registration, in both orders: answer a page that is already listening, and a
+  // page that says it is ready later.
+  const callback = ({ register }) => register(wallet);
+  try { window.dispatchEvent(new CustomEvent('wallet-standard:register-wallet', { detail: callback })); } catch (e) { console.warn(e); }
+  window.addEventListener('wallet-standard:app-ready', (e) => callback(e.detail));
+})();

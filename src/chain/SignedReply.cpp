@@ -1,0 +1,18 @@
+#include "chain/SignedReply.h"
+
+#include "chain/Keypair.h"
+
+namespace vantry::chain {
+
+core::Result<Signature> VerifiedSignature(core::ByteView wire, const Transaction& asked, const PublicKey& account) {
+  auto answered = Transaction::Parse(wire);
+  if (!answered) return core::Fail("its transaction cannot be read: " + answered.Error());
+  if (answered->MessageBytes() != asked.MessageBytes()) return core::Fail("it signed a different transaction");
+  auto signature = answered->SignatureOf(account);
+  if (!signature) return core::Fail("it lacks the signature of " + account.ToBase58());
+  if (!Keypair::Verify(account, asked.MessageBytes(), *signature))
+    return core::Fail("the signature of " + account.ToBase58() + " does not verify");
+  return *signature;
+}
+
+}  // namespace vantry::chain

@@ -1,0 +1,19 @@
+#pragma once
+// SignedReply: the one check every wallet's signed transaction passes before the game takes anything from
+// it, whichever road it came back on (deep link, the page's wallets).
+
+#include "chain/PublicKey.h"
+#include "chain/Signature.h"
+#include "chain/Transaction.h"
+#include "core/Bytes.h"
+#include "core/Result.h"
+
+namespace vantry::chain {
+
+// The signature of `account` taken from the wallet's wire transaction `wire`, once `wire` parses, carries
+// exactly `asked`'s message bytes and that signature verifies over them. Fails with the reason otherwise
+// ("it signed a different transaction", ...). Only the signature may be used: every other byte stays the
+// game's own.
+core::Result<Signature> VerifiedSignature(core::ByteView wire, const Transaction& asked, const PublicKey& account);
+
+}  // namespace vantry::chain
