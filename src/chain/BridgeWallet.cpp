@@ -96,9 +96,7 @@ core::Task<core::Result<Transaction>> BridgeWallet::SignTransaction(Transaction 
   if (_busy) co_return core::Fail("The wallet is still answering an earlier request");
   BusyScope busy(_busy);
   const PublicKey account = _account->PublicKey;
-  const auto signers = transaction.Message().SignerKeys();
-  if (std::find(signers.begin(), signers.end(), account) == signers.end())
-    co_return core::Fail("the transaction does not need the signature of " + account.ToBase58());
+  if (auto needed = NeedsSignatureOf(transaction, account); !needed) co_return core::Fail(needed.Error());
   auto wire = transaction.Serialize(Transaction::SignaturePolicy::AllowMissing);
   if (!wire) co_return core::Fail(wire.Error());
   WalletBridge* bridge = _bridge.get();

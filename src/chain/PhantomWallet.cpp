@@ -206,9 +206,7 @@ core::Task<core::Result<Transaction>> PhantomWallet::SignTransaction(Transaction
   if (!_session || !_account) co_return core::Fail(NotLoggedIn);
   if (AwaitingReply()) co_return core::Fail(Busy);
   const PublicKey account = _account->PublicKey;
-  const auto signers = transaction.Message().SignerKeys();
-  if (std::find(signers.begin(), signers.end(), account) == signers.end())
-    co_return core::Fail("the transaction does not need the signature of " + account.ToBase58());
+  if (auto needed = NeedsSignatureOf(transaction, account); !needed) co_return core::Fail(needed.Error());
   auto wire = transaction.Serialize(Transaction::SignaturePolicy::AllowMissing);
   if (!wire) co_return core::Fail(wire.Error());
   const nlohmann::json payload = {{"transaction", Base58::Encode(wire.Value())}, {"session", _session->token}};

@@ -1,8 +1,17 @@
 #include "chain/SignedReply.h"
 
+#include <algorithm>
+
 #include "chain/Keypair.h"
 
 namespace vantry::chain {
+
+core::Status NeedsSignatureOf(const Transaction& transaction, const PublicKey& account) {
+  const auto signers = transaction.Message().SignerKeys();
+  if (std::find(signers.begin(), signers.end(), account) == signers.end())
+    return core::Fail("the transaction does not need the signature of " + account.ToBase58());
+  return core::Success();
+}
 
 core::Result<Signature> VerifiedSignature(core::ByteView wire, const Transaction& asked, const PublicKey& account) {
   auto answered = Transaction::Parse(wire);

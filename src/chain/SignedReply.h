@@ -10,6 +10,9 @@
 
 namespace vantry::chain {
 
+// Fails unless `account` is among `transaction`'s signers (checked before a wallet is asked).
+core::Status NeedsSignatureOf(const Transaction& transaction, const PublicKey& account);
+
 // The signature of `account` taken from the wallet's wire transaction `wire`, once `wire` parses, carries
 // exactly `asked`'s message bytes and that signature verifies over them. Fails with the reason otherwise
 // ("it signed a different transaction", ...). Only the signature may be used: every other byte stays the

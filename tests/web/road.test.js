@@ -6,7 +6,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT, startDevNode, launchBrowser, phonePage, openGame, automation } = require('./support');
+const { ROOT, startDevNode, launchBrowser, phonePage, openGame, gameDriver } = require('./support');
 
 const SHOTS = path.join(ROOT, 'docs/screenshots/web');
 let node;
@@ -23,43 +23,7 @@ after(async () => {
   if (node) await node.stop();
 });
 
-// The page and its automation helpers, the desktop road test's vocabulary.
-function driver(page) {
-  const send = (command) => automation(page, command);
-  const d = {
-    page,
-    send,
-    click: (name) => send({ cmd: 'click', name }),
-    wait: (kind, what, timeout = 30) => send({ cmd: 'wait', until: { [kind]: what }, timeout }),
-    advance: (seconds) => send({ cmd: 'advance', seconds }),
-    async objects() { return (await send({ cmd: 'dump' })).objects; },
-    async texts(suffix) {
-      return (await d.objects()).filter((o) => o.active && o.path.endsWith(suffix)).map((o) => o.text || '');
-    },
-    async text(suffix) {
-      const t = await d.texts(suffix);
-      return t.length === 1 ? t[0] : `<${t.length} matches>`;
-    },
-    async active(name) { return (await d.objects()).some((o) => o.name === name && o.active); },
-    async interactable(name) {
-      const o = (await d.objects()).find((x) => x.name === name && x.active);
-      return Boolean(o && o.interactable);
-    },
-    // Waits (in real time, the page's frames running) until the NFT service is done loading.
-    async nftsLoaded(atLeast = 2, seconds = 60) {
-      const end = Date.now() + seconds * 1000;
-      let nfts;
-      while (Date.now() < end) {
-        nfts = await send({ cmd: 'nfts' });
-        if (!nfts.loading && nfts.mints.length >= atLeast) return nfts;
-        await new Promise((r) => setTimeout(r, 100));
-      }
-      assert.fail(`the NFTs did not load: ${JSON.stringify(nfts)}`);
-    },
-    shot: (name) => page.screenshot({ path: path.join(SHOTS, `${name}.png`) }),
-  };
-  return d;
-}
+const driver = (page) => gameDriver(page, SHOTS);
 
 // Where a point of the game's 720×1280 layout (centre origin, y up) is on the page, in CSS pixels.
 async function pagePoint(page, x, y) {

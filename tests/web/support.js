@@ -2,6 +2,7 @@
 // Shared pieces of the page tests: a dev node serving the built page, and Debian's chromium on a phone
 // viewport driven by puppeteer-core.
 const { spawn } = require('node:child_process');
+const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -81,4 +82,42 @@ async function automation(page, command) {
   return JSON.parse(line);
 }
 
-module.exports = { ROOT, PAGE_DIR, PHONE, startDevNode, launchBrowser, phonePage, openGame, automation };
+/** The page and its automation helpers, the desktop road test's vocabulary; screenshots go to `shots`. */
+function gameDriver(page, shots) {
+  const send = (command) => automation(page, command);
+  const d = {
+    page,
+    send,
+    click: (name) => send({ cmd: 'click', name }),
+    wait: (kind, what, timeout = 30) => send({ cmd: 'wait', until: { [kind]: what }, timeout }),
+    advance: (seconds) => send({ cmd: 'advance', seconds }),
+    async objects() { return (await send({ cmd: 'dump' })).objects; },
+    async texts(suffix) {
+      return (await d.objects()).filter((o) => o.active && o.path.endsWith(suffix)).map((o) => o.text || '');
+    },
+    async text(suffix) {
+      const t = await d.texts(suffix);
+      return t.length === 1 ? t[0] : `<${t.length} matches>`;
+    },
+    async active(name) { return (await d.objects()).some((o) => o.name === name && o.active); },
+    async interactable(name) {
+      const o = (await d.objects()).find((x) => x.name === name && x.active);
+      return Boolean(o && o.interactable);
+    },
+    // Waits (in real time, the page's frames running) until the NFT service is done loading.
+    async nftsLoaded(atLeast = 2, seconds = 60) {
+      const end = Date.now() + seconds * 1000;
+      let nfts;
+      while (Date.now() < end) {
+        nfts = await send({ cmd: 'nfts' });
+        if (!nfts.loading && nfts.mints.length >= atLeast) return nfts;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      assert.fail(`the NFTs did not load: ${JSON.stringify(nfts)}`);
+    },
+    shot: (name) => page.screenshot({ path: path.join(shots, `${name}.png`) }),
+  };
+  return d;
+}
+
+module.exports = { ROOT, PAGE_DIR, PHONE, startDevNode, launchBrowser, phonePage, openGame, automation, gameDriver };

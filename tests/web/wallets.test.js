@@ -7,7 +7,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT, startDevNode, launchBrowser, phonePage, openGame, automation } = require('./support');
+const { ROOT, startDevNode, launchBrowser, phonePage, openGame, gameDriver } = require('./support');
 
 const SHOTS = path.join(ROOT, 'docs/screenshots/web');
 const BUTTON = 'WalletButton:Vantry Test Wallet';
@@ -26,32 +26,13 @@ after(async () => {
 });
 
 function driver(page) {
-  const send = (command) => automation(page, command);
-  const d = {
-    page,
-    send,
-    click: (name) => send({ cmd: 'click', name }),
-    wait: (kind, what, timeout = 30) => send({ cmd: 'wait', until: { [kind]: what }, timeout }),
-    advance: (seconds) => send({ cmd: 'advance', seconds }),
-    async objects() { return (await send({ cmd: 'dump' })).objects; },
-    async text(suffix) {
-      const t = (await d.objects()).filter((o) => o.active && o.path.endsWith(suffix)).map((o) => o.text || '');
-      return t.length === 1 ? t[0] : `<${t.length} matches>`;
-    },
-    async active(name) { return (await d.objects()).some((o) => o.name === name && o.active); },
-    async nftsLoaded(atLeast = 2, seconds = 60) {
-      const end = Date.now() + seconds * 1000;
-      let nfts;
-      while (Date.now() < end) {
-        nfts = await send({ cmd: 'nfts' });
-        if (!nfts.loading && nfts.mints.length >= atLeast) return nfts;
-        await new Promise((r) => setTimeout(r, 100));
-      }
-      assert.fail(`the NFTs did not load: ${JSON.stringify(nfts)}`);
-    },
-    wallet: (options) => page.evaluate((o) => window.__vantryTestWallet.set(o), options),
-    requests: () => page.evaluate(() => window.__vantryTestWallet.state.requests.slice()),
-    shot: (name) => page.screenshot({ path: path.join(SHOTS, `${name}.png`) }),
+  const d = gameDriver(page, SHOTS);
+  d.wallet = (options) => page.evaluate((o) => window.__vantryTestWallet.set(o), options);
+  d.requests = () => page.evaluate(() => window.__vantryTestWallet.state.requests.slice());
+  // The demonstration transfer: a first tap arms the button, the second sends.
+  d.transfer = async () => {
+    assert.equal((await d.click('PhantomTransactionButton')).ok, true);
+    assert.equal((await d.click('PhantomTransactionButton')).ok, true);
   };
   return d;
 }
@@ -132,13 +113,13 @@ test('Wallet Standard refusals: a refused login, a refused signature and a signa
   const before = await signatures();
 
   await g.wallet({ mode: 'reject' });
-  assert.equal((await g.click('PhantomTransactionButton')).ok, true);
+  await g.transfer();
   assert.equal((await g.wait('notice', 'The wallet refused', 10)).ok, true);
   await g.shot('wallet-sign-refused');
   await g.advance(4);
 
   await g.wallet({ mode: 'wrong-bytes' });
-  assert.equal((await g.click('PhantomTransactionButton')).ok, true);
+  await g.transfer();
   assert.equal((await g.wait('notice', 'does not verify', 10)).ok, true);
   await g.shot('wallet-wrong-bytes');
   await g.advance(4);
@@ -146,7 +127,7 @@ test('Wallet Standard refusals: a refused login, a refused signature and a signa
   assert.equal(await g.text('SolBalance'), balance);
 
   await g.wallet({ mode: 'approve' });
-  assert.equal((await g.click('PhantomTransactionButton')).ok, true);
+  await g.transfer();
   assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
   assert.equal(await signatures(), before + 1);
   await g.page.close();
