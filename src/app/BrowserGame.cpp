@@ -14,8 +14,8 @@
 #include "app/AutomationDriver.h"
 #include "app/BrowserWalletBridge.h"
 #include "app/GameScene.h"
+#include "app/Recipes.h"
 #include "app/Settings.h"
-#include "app/ShellRecipes.h"
 #include "chain/BridgeWallet.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
@@ -91,7 +91,7 @@ void AddWalletButtons() {
                                                         holder->InGameWallet->GetCluster(),
                                                         std::make_unique<BrowserWalletBridge>(g.walletButtons, name));
     const float y = 140.0f + 130.0f * static_cast<float>(g.walletButtons);
-    engine::Button& button = shell::FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
+    engine::Button& button = FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
     button.AddListener([screen, wallet] { screen->LoginWith(wallet); });
     core::Log::Info("Wallet found in the page: " + name);
   }
