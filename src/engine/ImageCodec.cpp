@@ -14,6 +14,17 @@
 
 #include "engine/Texture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTRY_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTRY_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef VANTRY_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // The PNG writer of thumbnails; decoding goes through SDL_image and giflib.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -78,7 +89,15 @@ struct Size {  // 64 bits on every target: a 32-bit long (the browser build's) c
 core::Result<Size> PngSize(core::ByteView b) {
   // The signature, then the IHDR chunk, which must come first: length, type, width, height.
   if (b.size() < 24 || !StartsWith(b, 12, "IHDR")) return core::Fail("PNG header is missing or damaged");
-  return Size{Big32(b.data() + 16), Big32(b.data() + 20)};
+  // Every chunk (length, type, data, CRC) must lie inside the file: SDL_image's reader does not stop at
+  // the end of its input, and libpng would checksum a claimed 2 GiB of nothing.
+  for (std::size_t at = 8; at + 8 <= b.size();) {
+    const std::size_t length = Big32(b.data() + at);
+    if (length > b.size() - at - 8 || b.size() - at - 8 - length < 4) return core::Fail("PNG chunk is cut short");
+    if (StartsWith(b, at + 4, "IEND")) return Size{Big32(b.data() + 16), Big32(b.data() + 20)};
+    at += 12 + length;
+  }
+  return core::Fail("PNG ends before its last chunk");
 }
 
 // Walks the marker segments up to the first scan: the frame's size, and every Huffman table checked to
@@ -174,6 +193,16 @@ core::Result<std::shared_ptr<Texture>> FromSurface(SDL_Surface* decoded, const c
   return FitWithin(std::move(image));
 }
 
+// SDL_image 2.6 does not free nanosvg's image record (16 bytes) when a document turns out to have no
+// size: a leak in the library, once per such file. Leak checks skip this one call so that it cannot hide
+// a leak of ours; nothing of ours is allocated inside it.
+SDL_Surface* LoadSvg(SDL_RWops* rw, int box) {
+#ifdef VANTRY_LEAK_CHECKS
+  __lsan::ScopedDisabler libraryLeak;
+#endif
+  return IMG_LoadSizedSVG_RW(rw, box, box);
+}
+
 struct GifSource {
   core::ByteView bytes;
   std::size_t offset = 0;
@@ -257,7 +286,7 @@ core::Result<std::shared_ptr<Texture>> ImageCodec::Decode(core::ByteView bytes, 
   if (format == Format::Svg) {
     // Rasterised straight at the size it is shown at; the document's own size plays no part.
     const int box = std::clamp(vectorSize, 1, MaxSide);
-    return FromSurface(IMG_LoadSizedSVG_RW(rw.get(), box, box), "SVG");
+    return FromSurface(LoadSvg(rw.get(), box), "SVG");
   }
   if (format == Format::Avif) {
     // libavif keeps its own limit on the size it decodes; the result is checked like any other.

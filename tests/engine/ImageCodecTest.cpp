@@ -238,6 +238,8 @@ TEST(ImageCodecTest, DamagedInputIsRefusedWithItsReason) {
   };
   auto cut = [](const core::Bytes& b, std::size_t n) { return core::Bytes(b.begin(), b.begin() + n); };
   core::Bytes webpNoBitstream = cut(webp, 12);
+  core::Bytes bigChunk = png;
+  PutBig32(bigChunk, 33, 0x7fffffff);  // the chunk after IHDR
   core::Bytes hugeGif = MakeGif();
   hugeGif[6] = hugeGif[7] = hugeGif[8] = hugeGif[9] = 0xff;  // 65535 × 65535 logical screen
 
@@ -253,7 +255,9 @@ TEST(ImageCodecTest, DamagedInputIsRefusedWithItsReason) {
       {"PNG of no width", pngSized(0, 32), "PNG image has no size"},
       {"PNG claiming 100000 x 100000", pngSized(100000, 100000), "PNG image too large to decode: 100000x100000"},
       {"PNG with its pixel data damaged", flipped(png, png.size() - 30), "PNG image could not be decoded"},
-      {"PNG cut inside its pixel data", cut(png, png.size() - 30), "PNG image could not be decoded"},
+      {"PNG cut inside its pixel data", cut(png, png.size() - 30), "PNG chunk is cut short"},
+      {"PNG without its end chunk", cut(png, png.size() - 12), "PNG ends before its last chunk"},
+      {"PNG chunk claiming 2 GiB", bigChunk, "PNG chunk is cut short"},
       {"JPEG with a 4080-code Huffman table", JpegWithOversizedHuffmanTable(),
        "JPEG Huffman table is damaged: 4080 codes (at most 256)"},
       {"JPEG cut before its image data", cut(jpeg, 40), "JPEG"},

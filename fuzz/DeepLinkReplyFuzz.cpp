@@ -1,0 +1,104 @@
+// libFuzzer target: the wallet app's deep-link replies, through the real deep-link wallet: the redirect's
+// query, the wallet's encryption key, the sealed answer and the JSON inside it, for a connect and for a
+// signature. The first input byte picks what the rest is:
+//   0: the query of a connect reply       1: the sealed content of a connect reply
+//   2: the query of a sign reply          3: the sealed content of a sign reply
+// Every reply settles the request (accepted or refused with a reason); nothing crashes, and a signature
+// is only ever accepted when it verifies.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "chain/Base58.h"
+#include "chain/Keypair.h"
+#include "chain/PhantomWallet.h"
+#include "chain/SystemProgram.h"
+#include "core/DeepLinkInbox.h"
+#include "core/MainLoop.h"
+
+namespace {
+
+using namespace vantry;
+using namespace vantry::chain;
+
+X25519Keypair Filled(std::uint8_t fill) {
+  std::array<std::uint8_t, 32> secret;
+  secret.fill(fill);
+  return X25519Keypair::FromSecret(secret);
+}
+
+const X25519Keypair& DappKey() {
+  static const X25519Keypair key = Filled(0x01);
+  return key;
+}
+const X25519Keypair& WalletKey() {
+  static const X25519Keypair key = Filled(0x02);
+  return key;
+}
+Keypair Seeded(std::uint8_t fill) {
+  std::array<std::uint8_t, 32> seed;
+  seed.fill(fill);
+  return Keypair::FromSeed(seed);
+}
+const Keypair& Account() {
+  static const Keypair account = Seeded(0x07);
+  return account;
+}
+
+// `plaintext` sealed by the wallet for the dapp, as the query fields nonce and data.
+std::string Sealed(const std::string& plaintext) {
+  static const BoxNonce nonce = *BoxNonce::FromBase58("GvdqXEAMbSARrubpNP44Vqz4kr6GAxA6");
+  auto box = NaclBox::Create(DappKey().PublicKey(), WalletKey());
+  return "nonce=" + nonce.ToBase58() + "&data=" + Base58::Encode(box->Seal(core::ToBytes(plaintext), nonce));
+}
+
+std::string ConnectPrefix() {
+  return "vantry://onPhantomConnected?phantom_encryption_public_key=" + WalletKey().PublicKey().ToBase58() + "&";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int mode = data[0] % 4;
+  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  core::MainLoop loop;
+  core::DeepLinkInbox inbox;
+  PhantomWalletSettings settings;
+  settings.newSessionKey = [] { return DappKey(); };
+  auto rpc = std::make_shared<RpcClient>("http://127.0.0.1:9");
+  PhantomWallet wallet(
+      rpc, Cluster::Development, settings, [](const std::string&) {}, loop, inbox);
+
+  auto login = wallet.Login("");
+  if (mode == 0) {
+    inbox.Deliver("vantry://onPhantomConnected?" + rest);
+  } else if (mode == 1) {
+    inbox.Deliver(ConnectPrefix() + Sealed(rest));
+  } else {
+    const nlohmann::json plain = {{"public_key", Account().PublicKey().ToBase58()}, {"session", "s"}};
+    inbox.Deliver(ConnectPrefix() + Sealed(plain.dump()));
+  }
+  if (!login.IsDone()) __builtin_trap();  // a reply to the waiting path always settles the request
+  auto connected = login.Result();
+  if (mode < 2) return 0;
+  if (!connected) __builtin_trap();
+
+  const std::vector<TransactionInstruction> instructions = {
+      SystemProgram::Transfer(Account().PublicKey(), Seeded(0x08).PublicKey(), Lamports(1))};
+  auto asked = Transaction::Create(Account().PublicKey(), instructions, Blockhash()).Value();
+  auto signing = wallet.SignTransaction(asked);
+  inbox.Deliver("vantry://onPhantomSigned?" + (mode == 2 ? rest : Sealed(rest)));
+  if (!signing.IsDone()) __builtin_trap();
+  auto signedTransaction = signing.Result();
+  if (signedTransaction) {
+    auto signature = signedTransaction->SignatureOf(Account().PublicKey());
+    if (!signature || !Keypair::Verify(Account().PublicKey(), asked.MessageBytes(), *signature)) __builtin_trap();
+  }
+  return 0;
+}
