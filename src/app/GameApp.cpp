@@ -15,6 +15,7 @@
 #include "core/DiskStorage.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
+#include "core/Task.h"
 #include "engine/DesktopUrlOpener.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessPlatform.h"
@@ -144,6 +145,9 @@ int RunGame(int argc, const char* const* argv) {
     if (auto saved = engine.GetPlatform().Preferences().Save(); !saved)
       core::Log::Warning("Preferences could not be saved: " + saved.Error());
   }
+  // The loop has stopped for good: requests still waiting (an answer, a timer, the wallet app) never
+  // finish, so their frames are freed here rather than left behind.
+  core::DestroyWaitingTasks();
   SDL_Quit();
   return code;
 }

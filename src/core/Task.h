@@ -9,6 +9,7 @@
 // when done. An exception that escapes a task nobody awaits is logged at error level (which also shows a
 // notice). @warning Awaiting a task from a thread other than the main thread is undefined.
 
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -22,10 +23,19 @@ namespace vantry::core {
 // Logs an exception that escaped a task nobody awaited.
 void LogUnobservedTaskException(const std::exception_ptr& error);
 
+// Destroys the frames of detached tasks that are still waiting (for an answer, a timer, a wallet app …)
+// and, in turn, of the tasks they were awaiting. For the end of the process only, once nothing can resume
+// them any more: what they wait on may still hold their handles. Returns how many frames it destroyed.
+std::size_t DestroyWaitingTasks();
+
 template <class T>
 class Task;
 
 namespace detail {
+
+// The frames of detached tasks that have not finished (any thread; guarded).
+void RememberDetached(void* frame);
+void ForgetDetached(void* frame);
 
 struct TaskPromiseBase {
   coro::coroutine_handle<> continuation;
@@ -43,6 +53,7 @@ struct TaskPromiseBase {
       Promise& p = self.promise();
       if (p.continuation) return p.continuation;
       if (p.detached) {
+        ForgetDetached(self.address());
         if (p.error) LogUnobservedTaskException(p.error);
         self.destroy();
       }
@@ -124,6 +135,7 @@ class [[nodiscard]] Task {
       _handle.destroy();
     } else {
       _handle.promise().detached = true;
+      detail::RememberDetached(_handle.address());
     }
     _handle = {};
   }

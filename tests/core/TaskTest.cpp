@@ -89,6 +89,30 @@ TEST_F(TaskTest, AwaitedExceptionReachesTheAwaiterAndIsNotLogged) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Counts its live copies: a frame that is freed destroys the one it holds.
+struct Witness {
+  int* alive;
+  explicit Witness(int* a) : alive(a) { ++*alive; }
+  Witness(const Witness& o) : alive(o.alive) { ++*alive; }
+  ~Witness() { --*alive; }
+};
+
+TEST_F(TaskTest, WaitingDetachedTasksAreFreedAtTheEndWithTheTasksTheyAwait) {
+  int alive = 0;
+  Gate never, opened;
+  auto inner = [](Witness w, Gate& g) -> Task<int> { co_return co_await g + (w.alive ? 0 : 1); };
+  auto outer = [inner](Witness w, Gate& g) -> Task<int> { co_return co_await inner(w, g); };
+  StartDetached(outer(Witness(&alive), never));  // waits for good: an answer that never comes
+  StartDetached(outer(Witness(&alive), opened));
+  const int perChain = alive / 2;  // copies in the outer frame and in the inner one
+  ASSERT_GT(perChain, 0);
+  opened.Open(1);  // one that finishes frees itself and is not met again
+  EXPECT_EQ(alive, perChain);
+  EXPECT_EQ(DestroyWaitingTasks(), 2u);  // the outer frame, then the inner one it was awaiting
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(DestroyWaitingTasks(), 0u);
+}
+
 TEST(MainLoopTest, DispatcherRunsPostsFromOtherThreadsInOrderOnTheLoop) {
   MainLoop loop;
   std::vector<int> seen;
