@@ -11,14 +11,15 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/AutomationDriver.h"
 #include "app/GameScene.h"
 #include "app/Settings.h"
-#include "engine/Application.h"
+#include "core/DiskStorage.h"
+#include "engine/DesktopUrlOpener.h"
 #include "engine/Engine.h"
 #include "engine/HeadlessPlatform.h"
-#include "engine/PreferenceStore.h"
 
 namespace {
 
@@ -37,10 +38,12 @@ struct Game {
                           dir.c_str(), "--rpc",      "http://127.0.0.1:9"};
     auto settings = app::Settings::Load(7, argv);
     if (!settings) __builtin_trap();
-    engine::Application::SetPersistentDataPath(settings->dataDir);
-    engine::PreferenceStore::Main().Open(settings->prefsFile);
     auto platform =
         std::make_unique<engine::HeadlessPlatform>(settings->width, settings->height, settings->Get("font"));
+    // As the headless game: opens no URL, keeps its files in the data folder.
+    platform->UseUrlOpener(std::make_unique<engine::DesktopUrlOpener>(std::vector<std::string>{}, false));
+    platform->UseStorage(std::make_unique<core::DiskStorage>(settings->dataDir), nullptr,
+                         settings->prefsFile.filename().string());
     auto* headless = platform.get();
     engine = std::make_unique<engine::Engine>(std::move(platform));
     app::SceneHandles handles = app::BuildGameScene(engine->GetScene(), *settings);
