@@ -250,11 +250,14 @@ std::vector<Span> Spans(int source, int target) {
   return spans;
 }
 
+float F(std::uint8_t v) { return static_cast<float>(v); }
+
 // Adds `weight` × the horizontal area sums of source row `row` into `into` (4 floats per target pixel).
 void AddRow(const std::uint8_t* row, const std::vector<Span>& spans, float weight, float* into) {
   for (const Span& s : spans) {
     const std::uint8_t* p = row + static_cast<std::size_t>(s.first) * 4;
-    float r = p[0] * s.firstWeight, g = p[1] * s.firstWeight, b = p[2] * s.firstWeight, a = p[3] * s.firstWeight;
+    float r = F(p[0]) * s.firstWeight, g = F(p[1]) * s.firstWeight, b = F(p[2]) * s.firstWeight,
+          a = F(p[3]) * s.firstWeight;
     if (s.last > s.first) {
       std::uint32_t ir = 0, ig = 0, ib = 0, ia = 0;  // the fully covered pixels, summed exactly
       for (int x = s.first + 1; x < s.last; ++x) {
@@ -264,7 +267,8 @@ void AddRow(const std::uint8_t* row, const std::vector<Span>& spans, float weigh
       r += static_cast<float>(ir), g += static_cast<float>(ig), b += static_cast<float>(ib),
           a += static_cast<float>(ia);
       p += 4;
-      r += p[0] * s.lastWeight, g += p[1] * s.lastWeight, b += p[2] * s.lastWeight, a += p[3] * s.lastWeight;
+      r += F(p[0]) * s.lastWeight, g += F(p[1]) * s.lastWeight, b += F(p[2]) * s.lastWeight,
+          a += F(p[3]) * s.lastWeight;
     }
     into[0] += r * weight, into[1] += g * weight, into[2] += b * weight, into[3] += a * weight;
     into += 4;
