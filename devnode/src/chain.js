@@ -151,6 +151,12 @@ class Chain extends EventEmitter {
       previousBlockhash: prev ? prev.blockhash : blockhash, blockTime: Math.floor(at / 1000) + (this.clockOffsetSec ?? 0), producedAt: at,
       signatures: cur.signatures,
     };
+    // A transaction's blockTime is its block's, fixed when the block is produced; the record only had the
+    // slot's start time, which is a second off when the slot spans a second boundary.
+    for (const sg of cur.signatures) {
+      const rec = this.history.get(sg);
+      if (rec) rec.blockTime = block.blockTime;
+    }
     this.blocks.push(block);
     this.blockBySlot.set(block.slot, block);
     this.hashHeight.set(blockhash, block.height);
