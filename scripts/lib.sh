@@ -1,6 +1,6 @@
 # Shared helpers of the project's scripts. Source it; it sets ROOT and the build folder.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+JOBS="${VANTRY_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # configure_and_build PRESET TARGET...  (incremental)
 configure_and_build() {
