@@ -75,7 +75,8 @@ bool IsOurTemporary(const std::string& name, pid_t& pid) {
 bool ProcessIsGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 }  // namespace
 
-Status WriteFileAtomically(const fs::path& path, std::string_view content, fs::perms mode) {
+Status WriteFileAtomically(const fs::path& path, std::string_view content, fs::perms mode, Durability durability) {
+  const bool synced = durability == Durability::Synced;
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   if (ec) return Fail("cannot create folder " + path.parent_path().string() + ": " + ec.message());
@@ -86,7 +87,7 @@ Status WriteFileAtomically(const fs::path& path, std::string_view content, fs::p
   int fd = OpenTemporary(path, temp, static_cast<mode_t>(mode), named);
   if (fd < 0) return Fail(Errno("cannot create " + temp.string()));
   ::fchmod(fd, static_cast<mode_t>(mode));  // the umask may have narrowed it; never widens beyond `mode`
-  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, content) && (!synced || ::fsync(fd) == 0);
   std::string reason = ok ? std::string() : Errno("cannot write " + temp.string());
   if (ok && !named) {
     // rename() cannot take an unnamed file, and linkat() never replaces: give it the temporary name now
@@ -112,7 +113,7 @@ Status WriteFileAtomically(const fs::path& path, std::string_view content, fs::p
     return Fail(reason);
   }
   // Make the rename itself durable.
-  if (path.has_parent_path()) {
+  if (synced && path.has_parent_path()) {
     int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       ::fsync(dir);

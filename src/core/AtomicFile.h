@@ -10,16 +10,18 @@
 #include <string_view>
 
 #include "core/Result.h"
+#include "core/Storage.h"
 
 namespace vantry::core {
 
 // Writes `content` to `path` atomically with the given permission bits (applied before any byte is
-// written, so a secret is never readable by others). Creates missing parent folders.
+// written, so a secret is never readable by others). Creates missing parent folders. Any thread.
 Status WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                            std::filesystem::perms mode = std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_write |
                                                          std::filesystem::perms::group_read |
-                                                         std::filesystem::perms::others_read);
+                                                         std::filesystem::perms::others_read,
+                           Durability durability = Durability::Synced);
 
 // The file's bytes, or none when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);

@@ -32,13 +32,14 @@ std::optional<std::string> DiskStorage::Read(std::string_view path) const {
   return ReadWholeFile(_root / path);
 }
 
-Status DiskStorage::WriteAtomically(std::string_view path, std::string_view content, Access access) {
+Status DiskStorage::WriteAtomically(std::string_view path, std::string_view content, Access access,
+                                    Durability durability) {
   if (path.empty() || !IsInside(path)) return Fail("refusing to write outside the data folder: " + std::string(path));
   using fs::perms;
   perms mode = access == Access::Private
                    ? perms::owner_read | perms::owner_write
                    : perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
-  return WriteFileAtomically(_root / path, content, mode);
+  return WriteFileAtomically(_root / path, content, mode, durability);
 }
 
 bool DiskStorage::Exists(std::string_view path) const {

@@ -19,7 +19,8 @@ class DiskStorage final : public Storage {
   std::size_t RemoveStaleTemporaries() const;
 
   std::optional<std::string> Read(std::string_view path) const override;
-  Status WriteAtomically(std::string_view path, std::string_view content, Access access = Access::Shared) override;
+  Status WriteAtomically(std::string_view path, std::string_view content, Access access = Access::Shared,
+                         Durability durability = Durability::Synced) override;
   bool Exists(std::string_view path) const override;
   Status Remove(std::string_view path) override;
   Status Rename(std::string_view from, std::string_view to) override;

@@ -18,7 +18,7 @@ std::optional<std::string> MemoryStorage::Read(std::string_view path) const {
   return it->second;
 }
 
-Status MemoryStorage::WriteAtomically(std::string_view path, std::string_view content, Access) {
+Status MemoryStorage::WriteAtomically(std::string_view path, std::string_view content, Access, Durability) {
   if (path.empty() || !IsInside(path)) return Fail("refusing to write outside the data folder: " + std::string(path));
   for (auto& [name, bytes] : _files)
     if (name != path && (Within(path, name) || Within(name, path)))

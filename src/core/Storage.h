@@ -17,6 +17,12 @@
 
 namespace vantry::core {
 
+// How far a write must have reached before it returns.
+enum class Durability {
+  Synced,      // on disk, the rename too (fsync of file and folder): keystores, preferences
+  Replaceable  // atomic but not flushed: a crash may leave the old file or none (caches fetched again)
+};
+
 class Storage {
  public:
   // Who may read a file besides this user: others (cache, preferences) or nobody (keys, sessions).
@@ -26,8 +32,9 @@ class Storage {
 
   // The file's bytes; none when it is missing, is a folder or cannot be read.
   virtual std::optional<std::string> Read(std::string_view path) const = 0;
-  // Creates or replaces the file atomically, with its folders.
-  virtual Status WriteAtomically(std::string_view path, std::string_view content, Access access = Access::Shared) = 0;
+  // Creates or replaces the file atomically, with its folders; Replaceable skips waiting for the disk.
+  virtual Status WriteAtomically(std::string_view path, std::string_view content, Access access = Access::Shared,
+                                 Durability durability = Durability::Synced) = 0;
   // Whether a file or folder is at `path`.
   virtual bool Exists(std::string_view path) const = 0;
   // Removes the file, or the folder with everything in it. Nothing there is success.

@@ -9,8 +9,10 @@ core::Status BrowserFileStorage::Synced(core::Status status) {
   return status;
 }
 
-core::Status BrowserFileStorage::WriteAtomically(std::string_view path, std::string_view content, Access access) {
-  return Synced(_folder.WriteAtomically(path, content, access));
+// A Replaceable write still asks for the IndexedDB copy (requests are coalesced): the cache should outlive the page.
+core::Status BrowserFileStorage::WriteAtomically(std::string_view path, std::string_view content, Access access,
+                                                 core::Durability durability) {
+  return Synced(_folder.WriteAtomically(path, content, access, durability));
 }
 
 core::Status BrowserFileStorage::Remove(std::string_view path) { return Synced(_folder.Remove(path)); }

@@ -15,7 +15,8 @@ class BrowserFileStorage final : public core::Storage {
   explicit BrowserFileStorage(std::filesystem::path root) : _folder(std::move(root)) {}
 
   std::optional<std::string> Read(std::string_view path) const override { return _folder.Read(path); }
-  core::Status WriteAtomically(std::string_view path, std::string_view content, Access access) override;
+  core::Status WriteAtomically(std::string_view path, std::string_view content, Access access = Access::Shared,
+                               core::Durability durability = core::Durability::Synced) override;
   bool Exists(std::string_view path) const override { return _folder.Exists(path); }
   core::Status Remove(std::string_view path) override;
   core::Status Rename(std::string_view from, std::string_view to) override;
