@@ -56,8 +56,22 @@ std::string Sealed(const std::string& plaintext) {
   return "nonce=" + nonce.ToBase58() + "&data=" + Base58::Encode(box->Seal(core::ToBytes(plaintext), nonce));
 }
 
-std::string ConnectPrefix() {
-  return "vantry://onPhantomConnected?phantom_encryption_public_key=" + WalletKey().PublicKey().ToBase58() + "&";
+// The wallet's redirect to `path` carrying `content`: as the whole query when `raw`, else sealed for the dapp
+// (a connect reply also names the wallet's encryption key). The reply must settle `request` at once.
+template <typename Request>
+void Reply(core::DeepLinkInbox& inbox, const std::string& path, bool raw, const std::string& content,
+           const Request& request) {
+  std::string link = "vantry://" + path + "?";
+  if (raw) {
+    link += content;
+  } else {
+    if (path == "onPhantomConnected") {
+      link += "phantom_encryption_public_key=" + WalletKey().PublicKey().ToBase58() + "&";
+    }
+    link += Sealed(content);
+  }
+  inbox.Deliver(link);
+  if (!request.IsDone()) __builtin_trap();
 }
 
 }  // namespace
@@ -76,15 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rpc, Cluster::Development, settings, [](const std::string&) {}, loop, inbox);
 
   auto login = wallet.Login("");
-  if (mode == 0) {
-    inbox.Deliver("vantry://onPhantomConnected?" + rest);
-  } else if (mode == 1) {
-    inbox.Deliver(ConnectPrefix() + Sealed(rest));
-  } else {
-    const nlohmann::json plain = {{"public_key", Account().PublicKey().ToBase58()}, {"session", "s"}};
-    inbox.Deliver(ConnectPrefix() + Sealed(plain.dump()));
-  }
-  if (!login.IsDone()) __builtin_trap();  // a reply to the waiting path always settles the request
+  const nlohmann::json accepted = {{"public_key", Account().PublicKey().ToBase58()}, {"session", "s"}};
+  Reply(inbox, "onPhantomConnected", mode == 0, mode < 2 ? rest : accepted.dump(), login);
   auto connected = login.Result();
   if (mode < 2) return 0;
   if (!connected) __builtin_trap();
@@ -93,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       SystemProgram::Transfer(Account().PublicKey(), Seeded(0x08).PublicKey(), Lamports(1))};
   auto asked = Transaction::Create(Account().PublicKey(), instructions, Blockhash()).Value();
   auto signing = wallet.SignTransaction(asked);
-  inbox.Deliver("vantry://onPhantomSigned?" + (mode == 2 ? rest : Sealed(rest)));
-  if (!signing.IsDone()) __builtin_trap();
+  Reply(inbox, "onPhantomSigned", mode == 2, rest, signing);
   auto signedTransaction = signing.Result();
   if (signedTransaction) {
     auto signature = signedTransaction->SignatureOf(Account().PublicKey());
