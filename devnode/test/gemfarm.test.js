@@ -30,6 +30,8 @@ function readFarmer(data) {
   return {
     state: data[104], gems: data.readBigUInt64LE(105), cooldownEndsTs: Number(data.readBigUInt64LE(129)),
     accruedA: data.readBigUInt64LE(rewardA + 8), paidA: data.readBigUInt64LE(rewardA), accruedB: data.readBigUInt64LE(rewardB + 8),
+    // Reward A's fixed-rate clock: when staking began and when the farmer was last brought up to date.
+    beginStakingTsA: data.readBigUInt64LE(rewardA + 48), lastUpdatedTsA: data.readBigUInt64LE(rewardA + 64),
   };
 }
 
@@ -121,9 +123,12 @@ test('gem farm: a player stakes an NFT, earns, claims and takes it back', async 
     await advance(100);
     await ok(refresh());
     const f = await farmerNow();
+    // The node's seconds from the deposit to the refresh: the 100 advanced plus whatever the wall clock took.
+    const staked = f.lastUpdatedTsA - f.beginStakingTsA;
+    assert.ok(staked >= 100n, `${staked}`);
     // Reward A: 3 per second for one NFT; reward B: the whole variable rate (1e9 a second), as the only staker.
-    assert.ok(f.accruedA >= 300n && f.accruedA <= 303n, `${f.accruedA}`);
-    assert.ok(f.accruedB >= 100n * 1000000000n && f.accruedB <= 101n * 1000000000n, `${f.accruedB}`);
+    assert.equal(f.accruedA, 3n * staked);
+    assert.equal(f.accruedB, 1000000000n * staked);
     const before = BigInt(await tokens(ataA)); // the demo gift of game tokens
     await ok(claim());
     const paid = await farmerNow();
