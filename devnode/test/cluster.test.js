@@ -11,16 +11,58 @@ const { startNode, rpc, admin, until, sleep, closeConnection } = require('../tes
 
 const HIGHSCORE = new web3.PublicKey('F3qQ9mJep9hwCkJRtRSUcxov5etdRvQU9NBFpPjh4LKo');
 
-test('web3.js: a local cluster', async (t) => {
-  // 20 ms slots, blockhashes live 25 blocks (half a second): expiry is quick to see.
-  const node = await startNode(['--slot-ms', '20', '--blockhash-life', '25', '--seed', '1']);
+// A node with 20 ms slots and a funded payer, with web3.js's connection to it; `args` go to the node.
+async function cluster(t, args) {
+  const node = await startNode(['--slot-ms', '20', '--seed', '1', ...args]);
   const conn = new web3.Connection(node.urls.rpc, { commitment: 'confirmed', wsEndpoint: node.urls.ws });
-  // web3.js reuses a blockhash for 30 s, far beyond this node's quick life.
+  // web3.js reuses a blockhash for 30 s, far beyond a quick node's life.
   conn._disableBlockhashCaching = true;
   t.after(async () => { closeConnection(conn); await node.stop(); });
   const payer = web3.Keypair.generate();
   await conn.confirmTransaction({ signature: await conn.requestAirdrop(payer.publicKey, 5e9), ...(await conn.getLatestBlockhash()) });
+  return { node, conn, payer };
+}
 
+// Blockhashes that live 25 blocks (half a second), so that expiry is quick to see. Only these cases run
+// there: every send on such a node has a fraction of a second from its blockhash to its arrival.
+test('web3.js: blockhashes that expire on the node\'s clock', async (t) => {
+  const { node, conn, payer } = await cluster(t, ['--blockhash-life', '25']);
+  await t.test('a blockhash expires after its lastValidBlockHeight: web3.js gives up, the node refuses it', async () => {
+    const { blockhash, lastValidBlockHeight } = await conn.getLatestBlockhash();
+    const tx = new web3.Transaction({ feePayer: payer.publicKey, blockhash, lastValidBlockHeight })
+      .add(web3.SystemProgram.transfer({ fromPubkey: payer.publicKey, toPubkey: payer.publicKey, lamports: 1 }));
+    tx.sign(payer);
+    // The transaction is dropped on its way (the node never shows its status).
+    await admin(node.urls, 'POST', '/admin/signatures/unknown', { on: true });
+    const signature = await conn.sendRawTransaction(tx.serialize());
+    await admin(node.urls, 'POST', '/admin/signatures/unknown', { on: false });
+    const started = Date.now();
+    await assert.rejects(conn.confirmTransaction({ signature, blockhash, lastValidBlockHeight }), web3.TransactionExpiredBlockheightExceededError);
+    assert.ok(Date.now() - started < 6000);
+    assert.ok(await conn.getBlockHeight() > lastValidBlockHeight);
+    assert.equal((await conn.isBlockhashValid(blockhash)).value, false);
+    const again = new web3.Transaction({ feePayer: payer.publicKey, blockhash, lastValidBlockHeight })
+      .add(web3.SystemProgram.transfer({ fromPubkey: payer.publicKey, toPubkey: payer.publicKey, lamports: 2 }));
+    again.sign(payer);
+    const r = await rpc(node.urls.rpc, 'sendTransaction', [again.serialize().toString('base64'), { encoding: 'base64' }]);
+    assert.equal(r.error.code, -32002);
+    assert.equal(r.error.data.err, 'BlockhashNotFound');
+  });
+
+  await t.test('an older blockhash within its life is still accepted', async () => {
+    const { blockhash } = await conn.getLatestBlockhash('confirmed'); // some 8 blocks old
+    await sleep(100); // five blocks later, still within the 25
+    const tx = new web3.Transaction({ feePayer: payer.publicKey, recentBlockhash: blockhash })
+      .add(web3.SystemProgram.transfer({ fromPubkey: payer.publicKey, toPubkey: payer.publicKey, lamports: 3 }));
+    tx.sign(payer);
+    const r = await rpc(node.urls.rpc, 'sendTransaction', [tx.serialize().toString('base64'), { encoding: 'base64' }]);
+    assert.equal(typeof r.result, 'string', JSON.stringify(r.error));
+  });
+});
+
+test('web3.js: a local cluster', async (t) => {
+  // The node's usual blockhash life (150 blocks, 3 s at these slots).
+  const { node, conn, payer } = await cluster(t, []);
   const sendV0 = async (instructions, tables = []) => {
     const { blockhash, lastValidBlockHeight } = await conn.getLatestBlockhash();
     const msg = new web3.TransactionMessage({ payerKey: payer.publicKey, recentBlockhash: blockhash, instructions }).compileToV0Message(tables);
@@ -61,38 +103,6 @@ test('web3.js: a local cluster', async (t) => {
     assert.equal(parsed.transaction.message.instructions[1].parsed.info.destination, targets[1].toBase58());
     const sigs = await conn.getSignaturesForAddress(targets[0]);
     assert.deepEqual(sigs.map((s) => s.signature), [sig]);
-  });
-
-  await t.test('a blockhash expires after its lastValidBlockHeight: web3.js gives up, the node refuses it', async () => {
-    const { blockhash, lastValidBlockHeight } = await conn.getLatestBlockhash();
-    const tx = new web3.Transaction({ feePayer: payer.publicKey, blockhash, lastValidBlockHeight })
-      .add(web3.SystemProgram.transfer({ fromPubkey: payer.publicKey, toPubkey: payer.publicKey, lamports: 1 }));
-    tx.sign(payer);
-    // The transaction is dropped on its way (the node never shows its status).
-    await admin(node.urls, 'POST', '/admin/signatures/unknown', { on: true });
-    const signature = await conn.sendRawTransaction(tx.serialize());
-    await admin(node.urls, 'POST', '/admin/signatures/unknown', { on: false });
-    const started = Date.now();
-    await assert.rejects(conn.confirmTransaction({ signature, blockhash, lastValidBlockHeight }), web3.TransactionExpiredBlockheightExceededError);
-    assert.ok(Date.now() - started < 6000);
-    assert.ok(await conn.getBlockHeight() > lastValidBlockHeight);
-    assert.equal((await conn.isBlockhashValid(blockhash)).value, false);
-    const again = new web3.Transaction({ feePayer: payer.publicKey, blockhash, lastValidBlockHeight })
-      .add(web3.SystemProgram.transfer({ fromPubkey: payer.publicKey, toPubkey: payer.publicKey, lamports: 2 }));
-    again.sign(payer);
-    const r = await rpc(node.urls.rpc, 'sendTransaction', [again.serialize().toString('base64'), { encoding: 'base64' }]);
-    assert.equal(r.error.code, -32002);
-    assert.equal(r.error.data.err, 'BlockhashNotFound');
-  });
-
-  await t.test('an older blockhash within its life is still accepted', async () => {
-    const { blockhash } = await conn.getLatestBlockhash('confirmed'); // some 8 blocks old
-    await sleep(100); // five blocks later, still within the 25
-    const tx = new web3.Transaction({ feePayer: payer.publicKey, recentBlockhash: blockhash })
-      .add(web3.SystemProgram.transfer({ fromPubkey: payer.publicKey, toPubkey: payer.publicKey, lamports: 3 }));
-    tx.sign(payer);
-    const r = await rpc(node.urls.rpc, 'sendTransaction', [tx.serialize().toString('base64'), { encoding: 'base64' }]);
-    assert.equal(typeof r.result, 'string', JSON.stringify(r.error));
   });
 
   await t.test('priority fees: getFeeForMessage, meta.fee and the balance agree, also through an emulated program', async () => {
