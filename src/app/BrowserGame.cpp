@@ -90,6 +90,7 @@ void AddWalletButtons() {
     auto wallet = std::make_shared<chain::BridgeWallet>(holder->InGameWallet->SharedRpcClient(),
                                                         holder->InGameWallet->GetCluster(),
                                                         std::make_unique<BrowserWalletBridge>(g.walletButtons, name));
+    wallet->SetPriorityFees(holder->InGameWallet->PriorityFees());
     const float y = 140.0f + 130.0f * static_cast<float>(g.walletButtons);
     engine::Button& button = FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
     button.AddListener([screen, wallet] { screen->LoginWith(wallet); });

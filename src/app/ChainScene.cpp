@@ -1,11 +1,14 @@
 #include "app/ChainScene.h"
 
+#include <algorithm>
+
 #include "app/GameScene.h"
 #include "app/NodeChoice.h"
 #include "app/Settings.h"
 #include "chain/Cluster.h"
 #include "chain/InGameWallet.h"
 #include "chain/PhantomWallet.h"
+#include "chain/PriorityFeeSettings.h"
 #include "chain/RpcClient.h"
 #include "core/HttpClient.h"
 #include "core/Log.h"
@@ -37,6 +40,20 @@ double Number(const Settings& settings, const std::string& key, double fallback)
   }
 }
 
+// "priority-fee" (off, auto or micro-lamports per unit; the cluster's default when unset) and its tuning.
+chain::PriorityFeeSettings PriorityFees(const Settings& settings, chain::Cluster cluster) {
+  chain::PriorityFeeSettings fees = chain::PriorityFeeSettings::DefaultFor(cluster);
+  const std::string mode = settings.Get("priority-fee");
+  if (!mode.empty() && !chain::PriorityFeeSettings::ParseMode(mode, fees))
+    core::Log::Warning("priority-fee is not off, auto or a whole number of micro-lamports: '" + mode.substr(0, 40) +
+                       "'; using the cluster's default");
+  fees.percentile = Number(settings, "priority-fee-percentile", fees.percentile);
+  fees.capMicroLamportsPerUnit = static_cast<std::uint64_t>(
+      std::max(0.0, Number(settings, "priority-fee-cap", static_cast<double>(fees.capMicroLamportsPerUnit))));
+  fees.unitMargin = Number(settings, "compute-unit-margin", fees.unitMargin);
+  return fees;
+}
+
 }  // namespace
 
 void BuildChainServices(Scene& scene, GameObject& services, const Settings& settings, SceneHandles& /*handles*/) {
@@ -66,6 +83,10 @@ void BuildChainServices(Scene& scene, GameObject& services, const Settings& sett
   phantom.replyTimeoutSeconds = Number(settings, "phantom-reply-timeout", phantom.replyTimeoutSeconds);
   holder.DeeplinkWallet = std::make_shared<chain::PhantomWallet>(
       rpc, network, phantom, [](const std::string& url) { Application::OpenURL(url); });
+
+  const chain::PriorityFeeSettings fees = PriorityFees(settings, network);
+  holder.InGameWallet->SetPriorityFees(fees);
+  holder.DeeplinkWallet->SetPriorityFees(fees);
 
   auto& transactions = scene.CreateObject("TransactionService", &services).AddComponent<TransactionService>();
   // The dev node's demo owner receives the demonstration transfer unless a receiver is set; on a public

@@ -243,6 +243,14 @@ RpcClient::Call<ResponseValue<std::optional<Lamports>>> RpcClient::GetFeeForMess
   return Request("getFeeForMessage", params.dump(), &RpcResponseParser::FeeForMessage);
 }
 
+RpcClient::Call<std::vector<PrioritizationFee>> RpcClient::GetRecentPrioritizationFees(
+    std::vector<PublicKey> writableAccounts) {
+  Json list = Json::array();
+  for (const PublicKey& key : writableAccounts) list.push_back(key.ToBase58());
+  const Json params = Json::array({list});
+  return Request("getRecentPrioritizationFees", params.dump(), &RpcResponseParser::RecentPrioritizationFees);
+}
+
 RpcClient::Call<ResponseValue<bool>> RpcClient::IsBlockhashValid(Blockhash blockhash, Commitment commitment) {
   const Json params = Json::array({blockhash.ToBase58(), Config(commitment)});
   return Request("isBlockhashValid", params.dump(), &RpcResponseParser::BlockhashValid);

@@ -87,6 +87,9 @@ class RpcClient {
   // getFeeForMessage: lamports the node would charge for the message; none when it cannot say.
   Call<ResponseValue<std::optional<Lamports>>> GetFeeForMessage(core::Bytes messageBytes,
                                                                 Commitment commitment = Commitment::Finalized);
+  // getRecentPrioritizationFees over the accounts a transaction writes (at most 128): one entry per recent
+  // slot the node keeps (150 on Agave).
+  Call<std::vector<PrioritizationFee>> GetRecentPrioritizationFees(std::vector<PublicKey> writableAccounts);
   Call<ResponseValue<bool>> IsBlockhashValid(Blockhash blockhash, Commitment commitment = Commitment::Finalized);
   // getBlockHeight: the height a blockhash's lastValidBlockHeight is compared with.
   Call<std::uint64_t> GetBlockHeight(Commitment commitment = Commitment::Finalized);

@@ -50,6 +50,13 @@ struct LatestBlockhash {
   std::uint64_t lastValidBlockHeight = 0;
 };
 
+// One entry of getRecentPrioritizationFees: for one recent slot, the lowest compute-unit price
+// (micro-lamports per unit) paid by a transaction there that wrote one of the asked accounts.
+struct PrioritizationFee {
+  std::uint64_t slot = 0;
+  std::uint64_t microLamportsPerUnit = 0;
+};
+
 // ---- signatures and simulation ----------------------------------------------------------------------------
 
 // One entry of getSignatureStatuses.

@@ -429,6 +429,18 @@ RequestResult<ResponseValue<std::optional<Lamports>>> RpcResponseParser::FeeForM
       answer, [](const Json& r) { return ReadContext<std::optional<Lamports>>(r, ReadOptionalLamports); });
 }
 
+RequestResult<std::vector<PrioritizationFee>> RpcResponseParser::RecentPrioritizationFees(const RpcAnswer& answer) {
+  return ParseWith<std::vector<PrioritizationFee>>(answer, [](const Json& r) {
+    return ReadList<PrioritizationFee>(r, "the prioritization fees", [](const Json& item) -> Result<PrioritizationFee> {
+      auto slot = U64(item, "slot", "prioritizationFee.slot");
+      if (!slot) return Fail(slot.Error());
+      auto fee = U64(item, "prioritizationFee", "prioritizationFee.prioritizationFee");
+      if (!fee) return Fail(fee.Error());
+      return PrioritizationFee{*slot, *fee};
+    });
+  });
+}
+
 RequestResult<ResponseValue<Lamports>> RpcResponseParser::Balance(const RpcAnswer& answer) {
   return ParseWith<ResponseValue<Lamports>>(answer,
                                             [](const Json& r) { return ReadContext<Lamports>(r, ReadLamports); });

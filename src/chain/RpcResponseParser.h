@@ -68,6 +68,8 @@ struct RpcResponseParser {
   static RequestResult<ResponseValue<chain::LatestBlockhash>> LatestBlockhash(const RpcAnswer& answer);
   // getFeeForMessage: none when the node cannot price the message (e.g. its blockhash expired).
   static RequestResult<ResponseValue<std::optional<Lamports>>> FeeForMessage(const RpcAnswer& answer);
+  // getRecentPrioritizationFees: a bare list of {slot, prioritizationFee}.
+  static RequestResult<std::vector<PrioritizationFee>> RecentPrioritizationFees(const RpcAnswer& answer);
   // getBalance.
   static RequestResult<ResponseValue<Lamports>> Balance(const RpcAnswer& answer);
   static RequestResult<ResponseValue<bool>> BlockhashValid(const RpcAnswer& answer);

@@ -7,11 +7,19 @@ core::Status WalletBase::OpenInWalletBrowser(const std::string& /*url*/) {
 }
 
 core::Task<core::Result<Signature>> WalletBase::SignAndSendTransaction(Transaction transaction, SendOptions options) {
-  auto signedTx = co_await SignTransaction(std::move(transaction));
+  auto budgeting = WithComputeBudget(std::move(transaction));
+  auto budgeted = co_await budgeting;
+  auto signedTx = co_await SignTransaction(std::move(budgeted.transaction));
   if (!signedTx) co_return core::Fail(signedTx.Error());
   auto sent = co_await _rpc->SendTransaction(signedTx.Value(), options);
   if (!sent) co_return core::Fail(sent.reason);
   co_return *sent.result;
+}
+
+core::Task<ComputeBudget::Budgeted> WalletBase::WithComputeBudget(Transaction transaction,
+                                                                  std::optional<ComputeBudget> planned) {
+  auto adding = ComputeBudget::AddTo(*_rpc, _priorityFees, std::move(transaction), planned);
+  co_return co_await adding;
 }
 
 core::Task<core::Result<Lamports>> WalletBase::GetBalance() {

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "chain/Cluster.h"
+#include "chain/ComputeBudget.h"
 #include "chain/Lamports.h"
+#include "chain/PriorityFeeSettings.h"
 #include "chain/PublicKey.h"
 #include "chain/RpcClient.h"
 #include "chain/Signature.h"
@@ -49,11 +51,19 @@ class WalletBase {
   virtual core::Status OpenInWalletBrowser(const std::string& url);
 
   // Signs, then sends through the active RPC client (by default with preflight at the finalized level);
-  // yields the signature.
+  // yields the signature. The transaction gets its compute budget first (WithComputeBudget).
   core::Task<core::Result<Signature>> SignAndSendTransaction(Transaction transaction, SendOptions options = {});
   // The account's balance.
   core::Task<core::Result<Lamports>> GetBalance();
   core::Task<core::Result<Signature>> RequestAirdrop(Lamports amount);
+
+  // How this wallet's transactions pay for compute units; Off (none) unless set.
+  void SetPriorityFees(PriorityFeeSettings settings) { _priorityFees = settings; }
+  const PriorityFeeSettings& PriorityFees() const { return _priorityFees; }
+  // The unsigned `transaction` with the compute budget of PriorityFees() (ComputeBudget::AddTo), planned
+  // against the active RPC client unless `planned` is given.
+  core::Task<ComputeBudget::Budgeted> WithComputeBudget(Transaction transaction,
+                                                        std::optional<ComputeBudget> planned = std::nullopt);
 
   RpcClient& ActiveRpcClient() { return *_rpc; }
   std::shared_ptr<RpcClient> SharedRpcClient() const { return _rpc; }
@@ -67,6 +77,7 @@ class WalletBase {
  private:
   std::shared_ptr<RpcClient> _rpc;
   Cluster _cluster;
+  PriorityFeeSettings _priorityFees;
 };
 
 }  // namespace vantry::chain

@@ -40,11 +40,12 @@ chain::WalletBase* CurrentWallet() {
 
 const char* Flag(bool value) { return value ? "True" : "False"; }
 
-// The accounts of the signed transaction's instruction, with the flags the compiled message gives them.
+// The accounts of the signed transaction's score instruction (the last: a compute budget goes in front),
+// with the flags the compiled message gives them.
 void LogSignedAccounts(const chain::Transaction& transaction) {
   const chain::Message& message = transaction.Message();
   if (message.instructions.empty()) return;
-  for (std::uint8_t index : message.instructions.front().accountIndices) {
+  for (std::uint8_t index : message.instructions.back().accountIndices) {
     if (index >= message.accountKeys.size()) continue;
     Log::Info("Nft mint: " + message.accountKeys[index].ToBase58() + " signer " + Flag(message.IsSigner(index)) +
               " writabel" + Flag(message.IsWritable(index)));
@@ -211,6 +212,18 @@ core::Task<HighscoreSubmission> HighscoreService::SafeHighScore(std::shared_ptr<
         co_await wallet->ActiveRpcClient().GetMinimumBalanceForRentExemption(size, chain::Commitment::Finalized);
     if (rent) fees += rent.result->value;
   }
+  // A priority fee is part of what the wallet must cover; the budget planned here is the one sent.
+  std::optional<chain::ComputeBudget> budget;
+  if (wallet->PriorityFees().mode != chain::PriorityFeeSettings::Mode::Off && HighscoreSubmitFeePubkey) {
+    auto draft = ScoreTransaction(wallet->Account()->PublicKey, *HighscoreSubmitFeePubkey, *nft, highScore,
+                                  createAccount, blockHash.result->value.blockhash);
+    if (draft) {
+      auto planning =
+          chain::ComputeBudget::Plan(wallet->ActiveRpcClient(), wallet->PriorityFees(), std::move(draft).Value());
+      budget = co_await planning;
+      if (budget) fees += budget->PriorityFee().value;
+    }
+  }
   Log::Info("Pubkey: " + player + " - SolAmount = " + std::to_string(available.value) +
             " needed for account: " + std::to_string(fees));
 
@@ -244,12 +257,12 @@ core::Task<HighscoreSubmission> HighscoreService::SafeHighScore(std::shared_ptr<
   }
   if (life.expired()) co_return HighscoreSubmission::Ended(Outcome::Abandoned, "the highscore service is gone");
   co_return co_await CreateAndSendUnsignedSafeHighscoreTransaction(blockHash.result->value, createAccount, nft,
-                                                                   highScore);
+                                                                   highScore, budget);
 }
 
 core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighscoreTransaction(
-    chain::RecentBlockhash blockHash, bool createAccount, std::shared_ptr<const VantryNft> nft,
-    std::uint32_t highScore) {
+    chain::RecentBlockhash blockHash, bool createAccount, std::shared_ptr<const VantryNft> nft, std::uint32_t highScore,
+    std::optional<chain::ComputeBudget> budget) {
   using Outcome = HighscoreSubmission::Outcome;
   if (!nft) co_return HighscoreSubmission::Ended(Outcome::NoNft, "no NFT was given");
   chain::WalletBase* wallet = CurrentWallet();
@@ -267,20 +280,28 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
   const auto address = HighscoreProgram::ScoreAddress(*mint);
   if (!address) co_return HighscoreSubmission::Ended(Outcome::NoScoreAddress, address.Error());
 
-  std::vector<chain::TransactionInstruction> instructions{HighscoreProgram::WriteScore(
-      address->address, localPublicKey, feeReceiver, *mint, highScore, address->bump, createAccount)};
-  for (const chain::AccountMeta& meta : instructions.front().accounts)
+  for (const chain::AccountMeta& meta : HighscoreProgram::WriteScore(address->address, localPublicKey, feeReceiver,
+                                                                     *mint, highScore, address->bump, createAccount)
+                                            .accounts)
     Log::Info("account: " + meta.key.ToBase58() + " signer " + Flag(meta.isSigner) + " writabel" +
               Flag(meta.isWritable));
-  auto transaction = chain::Transaction::Create(localPublicKey, instructions, blockHash.blockhash);
+  auto transaction = ScoreTransaction(localPublicKey, feeReceiver, *nft, highScore, createAccount, blockHash.blockhash);
   if (!transaction)
     co_return HighscoreSubmission::Ended(Outcome::BuildFailed,
                                          "the highscore transaction could not be built: " + transaction.Error());
 
+  auto budgeting = wallet->WithComputeBudget(std::move(transaction).Value(), budget);
+  auto budgeted = co_await budgeting;
+  if (budgeted.budget) {
+    auto telling = TellNetworkFee(wallet->ActiveRpcClient(), budgeted.transaction, *budgeted.budget,
+                                  blockHash.lamportsPerSignature);
+    co_await telling;
+  }
+
   const std::string sending = "Sending transaction using: " + wallet->KindName();
   Log::Info(sending);
   Notice(sending);
-  auto signedTransaction = co_await wallet->SignTransaction(std::move(transaction).Value());
+  auto signedTransaction = co_await wallet->SignTransaction(std::move(budgeted.transaction));
   if (!signedTransaction) co_return HighscoreSubmission::Ended(Outcome::SigningFailed, signedTransaction.Error());
   LogSignedAccounts(signedTransaction.Value());
 
@@ -323,6 +344,33 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
       },
       TransactionService::Resend{std::move(wire).Value(), blockHash.lastValidBlockHeight});
   co_return done;
+}
+
+core::Result<chain::Transaction> HighscoreService::ScoreTransaction(const chain::PublicKey& player,
+                                                                    const chain::PublicKey& feeReceiver,
+                                                                    const VantryNft& nft, std::uint32_t highScore,
+                                                                    bool createAccount,
+                                                                    const chain::Blockhash& blockhash) {
+  const auto mint = chain::PublicKey::FromBase58(nft.MetaplexData.mint);
+  if (!mint) return core::Fail("the NFT's mint is not a key");
+  const auto address = HighscoreProgram::ScoreAddress(*mint);
+  if (!address) return core::Fail(address.Error());
+  const std::vector<chain::TransactionInstruction> instructions{HighscoreProgram::WriteScore(
+      address->address, player, feeReceiver, *mint, highScore, address->bump, createAccount)};
+  return chain::Transaction::Create(player, instructions, blockhash);
+}
+
+core::Task<void> HighscoreService::TellNetworkFee(chain::RpcClient& rpc, const chain::Transaction& transaction,
+                                                  chain::ComputeBudget budget, chain::Lamports lamportsPerSignature) {
+  // The node's own price of the exact message; from the parts when it cannot say.
+  std::uint64_t fee =
+      lamportsPerSignature.value * transaction.Message().header.numRequiredSignatures + budget.PriorityFee().value;
+  auto pricing = rpc.GetFeeForMessage(transaction.MessageBytes(), chain::Commitment::Confirmed);
+  auto priced = co_await pricing;
+  if (priced && priced.result->value) fee = priced.result->value->value;
+  Notice("Network fee: " + std::to_string(fee) + " lamports, with a priority fee of " +
+         std::to_string(budget.PriorityFee().value) + " (" + std::to_string(budget.unitLimit) + " compute units at " +
+         std::to_string(budget.microLamportsPerUnit) + " micro-lamports)");
 }
 
 void HighscoreService::CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized,

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "chain/AccountInfo.h"
+#include "chain/ComputeBudget.h"
 #include "chain/Lamports.h"
 #include "chain/PublicKey.h"
 #include "chain/RpcClient.h"
@@ -101,11 +102,12 @@ class HighscoreService : public engine::Component {
   core::Task<HighscoreSubmission> SafeHighScore(std::shared_ptr<const VantryNft> nft, std::uint32_t highScore);
   // Builds, signs and sends the score write with `blockHash`; hands the signature to the polling, whose
   // callback reads the entry again and raises SolBalanceChangedMessage. A send the node refuses is the
-  // notice "There was an error: …" and the outcome SendRefused.
-  core::Task<HighscoreSubmission> CreateAndSendUnsignedSafeHighscoreTransaction(chain::RecentBlockhash blockHash,
-                                                                                bool createAccount,
-                                                                                std::shared_ptr<const VantryNft> nft,
-                                                                                std::uint32_t highScore);
+  // notice "There was an error: …" and the outcome SendRefused. With the wallet's priority fees on, the
+  // transaction carries `budget` (planned here when none is given) and the notice "Network fee: N
+  // lamports, …" tells what the node will charge for it.
+  core::Task<HighscoreSubmission> CreateAndSendUnsignedSafeHighscoreTransaction(
+      chain::RecentBlockhash blockHash, bool createAccount, std::shared_ptr<const VantryNft> nft,
+      std::uint32_t highScore, std::optional<chain::ComputeBudget> budget = std::nullopt);
   // Follows `signature` to confirmed (TransactionService), sending `resend`'s bytes again while the node
   // does not know it; `onSignatureFinalized` runs once it is reached.
   void CheckSignature(const std::string& signature, std::function<void()> onSignatureFinalized,
@@ -114,6 +116,14 @@ class HighscoreService : public engine::Component {
  private:
   // GetHighscoreAccountData started without waiting; a failure goes to the log as a warning.
   core::Task<void> ReadDetached(std::shared_ptr<const VantryNft> nft);
+  // The unsigned one-instruction score write.
+  static core::Result<chain::Transaction> ScoreTransaction(const chain::PublicKey& player,
+                                                           const chain::PublicKey& feeReceiver, const VantryNft& nft,
+                                                           std::uint32_t highScore, bool createAccount,
+                                                           const chain::Blockhash& blockhash);
+  // The notice of what the node charges for `transaction` (getFeeForMessage, else its parts).
+  static core::Task<void> TellNetworkFee(chain::RpcClient& rpc, const chain::Transaction& transaction,
+                                         chain::ComputeBudget budget, chain::Lamports lamportsPerSignature);
 
   // One entry per key, made when an NFT arrives. std::map keeps every entry at one address for good,
   // which the pointers handed out rely on.

@@ -45,7 +45,9 @@ core::Task<core::Result<chain::Signature>> MetaPlexInteractionService::BurnAsync
   // Only the in-app wallet's own key signs; with no in-app account nothing is sent.
   chain::WalletBase* inApp = holder->InGameWallet.get();
   if (!inApp || !inApp->Account()) co_return core::Fail("the in-app wallet has no account");
-  auto signedTx = co_await inApp->SignTransaction(std::move(*transaction));
+  auto budgeting = inApp->WithComputeBudget(std::move(*transaction));
+  auto budgeted = co_await budgeting;
+  auto signedTx = co_await inApp->SignTransaction(std::move(budgeted.transaction));
   if (!signedTx) {
     Log::Info(signedTx.Error());
     co_return core::Fail(signedTx.Error());

@@ -216,6 +216,28 @@ class CannedNode {
   std::map<std::string, std::string> _answers;
 };
 
+// getRecentPrioritizationFees answers a bare list, one entry per recent slot.
+TEST(RpcResponseParser, PrioritizationFeesAreExactPerSlotAndAnythingElseIsRefused) {
+  auto r = RpcResponseParser::RecentPrioritizationFees(
+      {200,
+       Envelope(
+           R"([{"prioritizationFee":0,"slot":348125},{"prioritizationFee":18446744073709551615,"slot":348126}])")});
+  ASSERT_TRUE(r.Ok()) << r.reason;
+  ASSERT_EQ(r.result->size(), 2u);
+  EXPECT_EQ((*r.result)[0].slot, 348125u);
+  EXPECT_EQ((*r.result)[0].microLamportsPerUnit, 0u);
+  EXPECT_EQ((*r.result)[1].microLamportsPerUnit, 18446744073709551615ull);
+  auto none = RpcResponseParser::RecentPrioritizationFees({200, Envelope("[]")});
+  ASSERT_TRUE(none.Ok()) << none.reason;
+  EXPECT_TRUE(none.result->empty());
+  for (const char* bad : {R"({"prioritizationFee":1,"slot":2})", R"([{"prioritizationFee":1.5,"slot":2}])",
+                          R"([{"prioritizationFee":-1,"slot":2}])", R"([{"slot":2}])", R"([null])"}) {
+    auto refused = RpcResponseParser::RecentPrioritizationFees({200, Envelope(bad)});
+    EXPECT_FALSE(refused.Ok()) << bad;
+    EXPECT_NE(refused.reason.find("prioritization"), std::string::npos) << bad << ": " << refused.reason;
+  }
+}
+
 TEST(RpcClientRequests, SendTheCurrentParameterShapes) {
   CannedNode node;
   test::RpcLoop rpc;
@@ -248,6 +270,8 @@ TEST(RpcClientRequests, SendTheCurrentParameterShapes) {
       {"getMinimumBalanceForRentExemption",
        [&] { return !rpc.Run(client.GetMinimumBalanceForRentExemption(165)).Ok(); },
        R"("params":[165,{"commitment":"finalized"}])"},
+      {"getRecentPrioritizationFees", [&] { return !rpc.Run(client.GetRecentPrioritizationFees({key})).Ok(); },
+       R"("method":"getRecentPrioritizationFees","params":[[")" + std::string(Key) + R"("]])"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.call()) << c.name;

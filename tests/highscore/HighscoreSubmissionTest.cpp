@@ -12,6 +12,7 @@
 #include "../support/SceneRunner.h"
 #include "../support/TestFolder.h"
 #include "chain/Base64.h"
+#include "chain/ComputeBudgetProgram.h"
 #include "chain/InGameWallet.h"
 #include "chain/Keypair.h"
 #include "chain/SystemProgram.h"
@@ -137,8 +138,8 @@ class HighscoreSubmissionTest : public ::testing::Test {
         return s.substr(prefix.size(), s.size() - prefix.size() - suffix.size());
     return "";
   }
-  // The transaction `signature` as the node stored it (confirmed).
-  std::optional<chain::Transaction> LandedTransaction(DevNodeProcess& node, const std::string& signature) {
+  // getTransaction's answer for `signature` (confirmed, base64), or null.
+  nlohmann::json LandedRecord(DevNodeProcess& node, const std::string& signature) {
     int status = 0;
     const std::string body =
         DevNodeProcess::HttpCall(node.Rpc(), "POST", "/",
@@ -146,8 +147,13 @@ class HighscoreSubmissionTest : public ::testing::Test {
                                      R"(",{"encoding":"base64","commitment":"confirmed"}]})",
                                  status);
     const auto answer = nlohmann::json::parse(body, nullptr, false);
-    if (answer.is_discarded() || !answer.contains("result") || answer["result"].is_null()) return std::nullopt;
-    auto wire = chain::Base64::Decode(answer["result"]["transaction"][0].get<std::string>());
+    return answer.is_discarded() || !answer.contains("result") ? nlohmann::json() : answer["result"];
+  }
+  // The transaction `signature` as the node stored it (confirmed).
+  std::optional<chain::Transaction> LandedTransaction(DevNodeProcess& node, const std::string& signature) {
+    const nlohmann::json record = LandedRecord(node, signature);
+    if (record.is_null()) return std::nullopt;
+    auto wire = chain::Base64::Decode(record["transaction"][0].get<std::string>());
     if (!wire) return std::nullopt;
     auto parsed = chain::Transaction::Parse(*wire);
     if (!parsed) return std::nullopt;
@@ -394,6 +400,77 @@ TEST_F(HighscoreSubmissionTest, SentAgainUntilItLandsOrExpiresWhetherOrNotTheGam
     EXPECT_EQ(Balance(player), before) << "nothing was spent";
     EXPECT_FALSE(ScoreAccount(mint));
     EXPECT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 3, false)) << "the polling ended";
+  }
+}
+
+// With priority fees on, the write carries a compute-unit limit from the simulation (plus the margin) and
+// a price, fixed or the recent price paid for its accounts (capped); the fee the player is shown is the
+// fee the node charges, and the balance check counts it.
+TEST_F(HighscoreSubmissionTest, WithPriorityFeesTheWriteCarriesALimitAndPriceAndTheFeeShownIsTheFeeCharged) {
+  using Mode = chain::PriorityFeeSettings::Mode;
+  DevNodeProcess node(FastNode());
+  BuildAndLogIn(node);
+  chain::WalletBase& wallet = *holder->InGameWallet;
+  const struct {
+    const char* name;
+    Mode mode;
+    std::uint64_t fixedPrice, cap;
+    std::uint64_t expectedPrice;
+  } cases[] = {
+      {"fixed", Mode::Fixed, 7000, 1000000, 7000},
+      // The last write paid 7000 for the player's account; the highest recent price is what it paid.
+      {"auto", Mode::Auto, 0, 1000000, 7000},
+      {"auto, capped", Mode::Auto, 0, 3000, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chain::PriorityFeeSettings fees;
+    fees.mode = c.mode;
+    fees.microLamportsPerUnit = c.fixedPrice;
+    fees.percentile = 100;
+    fees.capMicroLamportsPerUnit = c.cap;
+    wallet.SetPriorityFees(fees);
+    runner->notices.clear();
+    logs.clear();
+    const std::uint64_t before = Balance(player), rent = Rent();
+    const std::string mint = SubmitForANewNft(300, Outcome::Sent);
+    const std::string signature = SignatureFromNotice();
+    ASSERT_TRUE(runner->RunUntil([&] { return !LandedRecord(node, signature).is_null(); }, 10));
+    const nlohmann::json record = LandedRecord(node, signature);
+    auto landed = LandedTransaction(node, signature);
+    ASSERT_TRUE(landed);
+    const chain::Message& message = landed->Message();
+    ASSERT_EQ(message.instructions.size(), 3u) << "limit, price, then the write";
+    for (std::size_t i = 0; i < 2; ++i)
+      EXPECT_EQ(message.accountKeys[message.instructions[i].programIdIndex], chain::ComputeBudgetProgram::Id);
+    EXPECT_EQ(message.accountKeys[message.instructions[2].programIdIndex], HighscoreService::HighscoreProgramPublicKey);
+    const core::Bytes& limitData = message.instructions[0].data;
+    const core::Bytes& priceData = message.instructions[1].data;
+    ASSERT_EQ(limitData.size(), 5u);
+    ASSERT_EQ(priceData.size(), 9u);
+    EXPECT_EQ(limitData[0], 2);
+    EXPECT_EQ(priceData[0], 3);
+    std::uint32_t limit = 0;
+    std::uint64_t price = 0;
+    for (int i = 3; i >= 0; --i) limit = limit << 8 | limitData[1 + i];
+    for (int i = 7; i >= 0; --i) price = price << 8 | priceData[1 + i];
+    EXPECT_EQ(price, c.expectedPrice);
+    const std::uint64_t used = record["meta"]["computeUnitsConsumed"].get<std::uint64_t>();
+    EXPECT_GE(limit, used) << "room for what it used";
+    EXPECT_LE(limit, used + used / 10 + 1) << "the simulation's units plus a tenth";
+
+    const std::uint64_t priority = (price * limit + 999999) / 1000000;
+    const std::uint64_t charged = record["meta"]["fee"].get<std::uint64_t>();
+    EXPECT_EQ(charged, LamportsPerSignature + priority);
+    EXPECT_EQ(NoticesStartingWith("Network fee: " + std::to_string(charged) + " lamports, with a priority fee of " +
+                                  std::to_string(priority) + " "),
+              1u)
+        << ::testing::PrintToString(runner->notices);
+    EXPECT_TRUE(Logged("Pubkey: " + player.ToBase58() + " - SolAmount = " + std::to_string(before) +
+                       " needed for account: " + std::to_string(LamportsPerSignature * 100 + rent + priority)))
+        << ::testing::PrintToString(logs);
+    ASSERT_TRUE(runner->RunUntil([&] { return highscores->GetHighscoreForPubkey(mint)->Highscore == 300; }, 10));
+    EXPECT_EQ(Balance(player), before - charged - rent - ProgramFee);
   }
 }
 
