@@ -20,6 +20,12 @@ function readBody(req) {
   });
 }
 
+// The Mobile Wallet Adapter stand-in exists beside the page's test wallet (--play).
+function mwaOf(node) {
+  if (!node.mwa) throw new Error('the wallet app stand-in runs only with --play');
+  return node.mwa;
+}
+
 function createAdminServer(node) {
   const routes = {
     'GET /admin/collection': () => ({ ...node.demo.describe(), farm: node.gemFarm.describe() }),
@@ -69,6 +75,14 @@ function createAdminServer(node) {
       return { owner: owner.toBase58(), nfts: node.demo.seed(owner, count) };
     },
     'POST /admin/metadata': (b) => node.demo.updateMetadata(pubkeyParam(b.mint), { name: b.name, symbol: b.symbol, uri: b.uri }),
+    'POST /admin/mwa/associate': (b) => mwaOf(node).associate(String(b.uri ?? '')),
+    'POST /admin/mwa': (b) => {
+      const app = mwaOf(node);
+      if (b.mode !== undefined) app.setMode(b.mode);
+      if (b.clear) app.requests.length = 0;
+      return { mode: app.mode, requests: app.requests };
+    },
+    'GET /admin/mwa': () => ({ mode: mwaOf(node).mode, requests: mwaOf(node).requests }),
     'POST /admin/snapshot': () => ({ id: node.snapshot() }),
     'POST /admin/restore': (b) => { node.restore(b.id); return { ok: true }; },
   };

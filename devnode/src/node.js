@@ -16,6 +16,7 @@ const { stringify } = require('./encode');
 const highscore = require('./emulated/highscore');
 const burn = require('./emulated/burn');
 const { createGemFarm } = require('./emulated/gemfarm');
+const { MwaWalletApp } = require('./wallet/mwa');
 
 const HOST = '127.0.0.1';
 const MAX_BODY = 4 << 20;
@@ -102,6 +103,12 @@ class DevNode {
       this.testWallet = [Keypair.generate(), Keypair.generate()];
       for (const k of this.testWallet) this.chain.airdrop(k.publicKey, 10 * 1e9);
       this.demo.seed(this.testWallet[0].publicKey, this.options.seedCount > 0 ? this.options.seedCount : DEFAULT_COUNT);
+      // The Mobile Wallet Adapter stand-in signs as the first account and sends through this node.
+      const k = this.testWallet[0];
+      this.mwa = new MwaWalletApp({
+        keypair: { publicKey: k.publicKey.toBytes(), secretKey: k.secretKey },
+        send: async (wire) => this.methods.sendTransaction([wire, { encoding: 'base64' }]),
+      });
     }
 
     this.rpc = http.createServer({ noDelay: true }, (req, res) => this.serveRpc(req, res));
@@ -134,6 +141,7 @@ class DevNode {
 
   async stop() {
     this.chain.stopClock();
+    if (this.mwa) this.mwa.close();
     await this.pubsub.close();
     const closeServer = (s) => s && new Promise((r) => { s.close(() => r()); s.closeAllConnections?.(); });
     await Promise.all([closeServer(this.rpc), closeServer(this.web), closeServer(this.admin)]);
