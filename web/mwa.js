@@ -272,6 +272,7 @@
       bytes = bytesOf(data);
     } else {
       if (typeof data !== 'string') throw new MwaError('the wallet app sent binary on a text connection');
+      if (data.length > (MAX_FRAME / 3) * 4 + 4) throw new MwaError('a frame from the wallet app is too large');
       bytes = fromB64(data);
     }
     if (bytes.length > MAX_FRAME) throw new MwaError('a frame from the wallet app is too large');

@@ -126,6 +126,18 @@ test('approve: login authorizes, a reload reconnects from what was kept, signing
   } finally { s.close(); }
 });
 
+test('a wallet app that picks the base64 subprotocol gets text frames both ways', async () => {
+  class OffersBase64Only extends WebSocket {
+    constructor(url) { super(url, [mwa.PROTOCOLS[1]]); }
+  }
+  const s = setup({ WebSocketImpl: OffersBase64Only });
+  try {
+    await s.wallet.connect(chain);
+    const signed = await s.wallet.signTransaction(wireFor(keypair.publicKey), chain);
+    assert.equal(nacl.sign.detached.verify(messageOf(signed), signed.subarray(1, 65), keypair.publicKey), true);
+  } finally { s.close(); }
+});
+
 test('sign-and-send only: the bridge says so and the wallet sends; its signature comes back', async () => {
   const s = setup({ mode: 'sign-and-send-only' });
   try {
