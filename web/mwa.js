@@ -29,7 +29,10 @@
   const ERROR_NOT_SUBMITTED = -4;
   const CONNECT_MS = 30000; // how long the wallet app may take to start its websocket
   const HELLO_MS = 10000; // HELLO_RSP after HELLO_REQ
-  const REPLY_MS = 180000; // a request the player answers in the wallet app
+  // A whole session, from the link opened to its last reply, and the sheet waiting for a tap: both end
+  // before the game gives up on the wallet (two minutes), so a next request finds this side idle.
+  const SESSION_MS = 110000;
+  const SHEET_MS = 100000;
   const MAX_FRAME = 1 << 20; // bytes; replies are a few transactions at most
   const subtle = () => {
     const s = root.crypto && root.crypto.subtle;
@@ -144,7 +147,8 @@
    * decrypt, a reply too late) ends the session with the reason.
    */
   class Session {
-    constructor(ws, cipher, binary) {
+    constructor(ws, cipher, binary, deadline) {
+      this.deadline = deadline; // Date.now() by which the session ends, answered or not
       this.ws = ws;
       this.cipher = cipher;
       this.binary = binary;
@@ -163,6 +167,7 @@
       const r = random(2);
       const chosenPort = port || 49152 + (((r[0] << 8) | r[1]) % (65536 - 49152));
       await open(associationUri(association.token, chosenPort, base));
+      const sessionEnd = Date.now() + SESSION_MS;
       const deadline = Date.now() + (connectMs || CONNECT_MS);
       let ws = null;
       for (let delay = 150; !ws; delay = Math.min(1000, delay * 1.5)) {
@@ -176,14 +181,14 @@
       }
       const binary = ws.protocol === PROTOCOLS[0];
       try {
-        return await Session.handshake(ws, association, binary);
+        return await Session.handshake(ws, association, binary, sessionEnd);
       } catch (e) {
         ws.close();
         throw e;
       }
     }
 
-    static handshake(ws, association, binary) {
+    static handshake(ws, association, binary, sessionEnd) {
       return new Promise((resolve, reject) => {
         let ecdh = null;
         const fail = (why) => { clearTimeout(timer); ws.onmessage = ws.onclose = ws.onerror = null; reject(new MwaError(why)); };
@@ -202,7 +207,7 @@
               if (!props || props.v !== VERSION) throw new MwaError('the wallet app speaks another protocol version');
             }
             clearTimeout(timer);
-            resolve(new Session(ws, cipher, binary));
+            resolve(new Session(ws, cipher, binary, sessionEnd));
           } catch (err) {
             fail(err instanceof MwaError ? err.message : 'the wallet app\'s greeting is malformed');
           }
@@ -220,7 +225,7 @@
       if (this.waiting) return Promise.reject(new MwaError('a request to the wallet app is still open'));
       const id = this.nextId++;
       return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => this.end('the wallet app did not answer in time'), REPLY_MS);
+        const timer = setTimeout(() => this.end('the wallet app did not answer in time'), Math.max(0, this.deadline - Date.now()));
         this.waiting = { id, resolve, reject, timer };
         const text = new TextEncoder().encode(JSON.stringify({ jsonrpc: '2.0', id, method, params }));
         this.cipher.seal(text).then((frame) => { if (!this.ended) sendFrame(this.ws, frame, this.binary); }, (e) => this.end(e.message));
@@ -463,8 +468,10 @@
       };
       const go = button('vantry-mwa-open', 'Open wallet app', true);
       const cancel = button('vantry-mwa-cancel', 'Cancel', false);
-      go.onclick = () => { sheet.remove(); start().then(resolve, reject); };
-      cancel.onclick = () => { sheet.remove(); reject(new MwaError('the wallet app was not opened')); };
+      const notOpened = () => { clearTimeout(timer); sheet.remove(); reject(new MwaError('the wallet app was not opened')); };
+      const timer = setTimeout(notOpened, SHEET_MS);
+      go.onclick = () => { clearTimeout(timer); sheet.remove(); start().then(resolve, reject); };
+      cancel.onclick = notOpened;
       sheet.append(line, go, cancel);
       document.body.append(sheet);
     });
