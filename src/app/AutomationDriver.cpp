@@ -376,7 +376,10 @@ json AutomationDriver::Dump() {
       entry["rect"] = rect(ScenePainter::ScreenRectOf(*o, width, height));
       entry["scroll"] = json{{"offset", v->Offset()}, {"max", v->MaxOffset()}};
     }
-    if (auto* t = o->GetComponent<Text>()) entry["text"] = t->text;
+    if (auto* t = o->GetComponent<Text>()) {
+      entry["text"] = t->text;
+      if (t->elide) entry["shown"] = t->Shown();
+    }
     if (auto* i = o->GetComponent<Image>()) entry["image"] = i->texture != nullptr;
     if (auto* s = o->GetComponent<SpriteRenderer>()) entry["sprite"] = s->texture != nullptr;
     if (auto* b = o->GetComponent<Button>()) entry["interactable"] = b->IsInteractable();

@@ -14,7 +14,8 @@
 // back the player's attention (a hidden window or page).
 // `dump` gives every drawn widget its "rect" [x, y, w, h] in window pixels (after scrolling) and
 // "visible" (some of it inside the views that clip it and the window), and scroll views their "scroll"
-// {offset, max} in canvas units; "noticesQueued" counts notices waiting for a place on screen.
+// {offset, max} in canvas units; "noticesQueued" counts notices waiting for a place on screen. A text cut
+// to its box ("elide") also gives "shown", what is drawn; "text" is always the whole.
 // `wait` steps frames paced to real time until its condition holds: {"notice": T} (a notice containing T
 // is on screen or was shown since the previous command began), {"log": S} (a line containing S was logged
 // since then) or {"active": NAME}; it fails after `timeout` seconds of real time (default 10). Its answer

@@ -9,11 +9,13 @@
 #include "app/ShellTuning.h"
 #include "app/StakingScene.h"
 #include "engine/Application.h"
+#include "engine/ModalPanel.h"
 #include "engine/Sprite.h"
 #include "engine/Widgets.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/ServiceFactory.h"
+#include "shell/NoticePlacement.h"
 #include "shell/PagedView.h"
 #include "shell/TabBarComponent.h"
 
@@ -35,8 +37,9 @@ void MakeWorld(Scene& scene) {
   c.backgroundColor = {0.36f, 0.74f, 0.93f, 1};
 }
 
-// The notice area: its own canvas above the others (modal panels included), below the in-game score and
-// pause button and above the tab bar; the newest notice on top, and a count of the waiting ones below.
+// The notice area: its own canvas above the others, below the in-game score and pause button and above the
+// tab bar, moved off open modal panels and the game-over results; the newest notice on top, and a count of
+// the waiting ones below.
 BlimpSystem& MakeNotices(Scene& scene, GameObject*& root) {
   GameObject& layer = scene.CreateObject("NoticeCanvas");
   layer.AddComponent<Canvas>().sortingOrder = 10;
@@ -54,7 +57,21 @@ BlimpSystem& MakeNotices(Scene& scene, GameObject*& root) {
   blimps.QueuedText = &queued;
   blimps.TextBlimpTemplate = TextBlimpRecipe;
   blimps.BlimpRoot = root;
+  auto& placement = system.AddComponent<NoticePlacement>();
+  placement.area = root;
+  placement.home = {bottom, top};
+  placement.lowest = shell::tuning::TabBarY + shell::tuning::TabBarHeight / 2 + placement.margin;
   return blimps;
+}
+
+// What the notices move off while it is shown: every modal panel, and the game-over title and results
+// (the title's lower edge lies in the notices' home band).
+void KeepNoticesClear(Scene& scene, NoticePlacement& placement) {
+  for (auto& o : scene.Objects())
+    if (o->GetComponent<ModalPanel>()) placement.keepClear.push_back(o.get());
+  for (const char* name : {"GameOverTitle", "StatsPanel", "GameOverNftCard", "CostCaption", "SubmitHighscoreButton",
+                           "RestartButton", "QuitButton"})
+    for (GameObject* o : scene.FindAll(name, false)) placement.keepClear.push_back(o);
 }
 
 }  // namespace
@@ -74,6 +91,7 @@ SceneHandles BuildGameScene(Scene& scene, const Settings& settings) {
   BuildNftScreens(scene, canvas, settings, handles);
   BuildStakingScene(scene, *handles.router->Object().Parent(), canvas, settings);
   handles.blimps = &MakeNotices(scene, handles.blimpRoot);
+  KeepNoticesClear(scene, *handles.blimps->Object().GetComponent<NoticePlacement>());
   // A run paused because the player went to another page must not hold that page's notices.
   handles.blimps->ClockRunsWhilePaused = [] {
     auto tabs = ServiceFactory::Instance().Resolve<TabBarComponent>(true);

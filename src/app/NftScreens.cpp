@@ -101,8 +101,11 @@ void MakeBalances(Scene& scene, GameObject& connected, const Settings& settings)
 void MakeConnected(Scene& scene, GameObject& page, NftListScreen& screen, const Settings& settings) {
   GameObject& root = Node(scene, &page, "ConnectedRoot", {0, 0}, {720, 1280});
   screen.ConnectedRoot = &root;
+  // From the page's left edge to just short of the "Farm" and "Wallet" buttons; a key that does not fit
+  // is cut with "…".
   screen.WalletPubKeyText =
-      &Caption(scene, &root, "WalletPubKeyText", "", {-68, 600}, {570, 36}, 19, colors::Cream, true);
+      &Caption(scene, &root, "WalletPubKeyText", "", {-114, 600}, {478, 36}, 19, colors::Cream, true);
+  screen.WalletPubKeyText->elide = true;
   MakeBalances(scene, root, settings);
   Vec2 button{224, 62};
   screen.GetNFtsDataButton = &FaceButton(scene, &root, "GetNFtsDataButton", "Reload", {-236, 446}, button);
@@ -175,7 +178,8 @@ GameObject& MakeIntroduction(Scene& scene, GameObject& shellRoot, const Settings
 }
 
 void MakeTabBar(Scene& scene, GameObject& shellRoot, NftListScreen& screen, PagedView& view) {
-  GameObject& bar = CardPanel(scene, &shellRoot, "TabBarRoot", {0, -604}, {716, 72}, colors::Card);
+  GameObject& bar =
+      CardPanel(scene, &shellRoot, "TabBarRoot", {0, tuning::TabBarY}, {716, tuning::TabBarHeight}, colors::Card);
   FaceButton(scene, &bar, "NftsTab", "NFTs", {-236, 0}, {224, 58});
   FaceButton(scene, &bar, "GameTab", "Game", {0, 0}, {224, 58}, colors::Go);
   FaceButton(scene, &bar, "IntroTab", "About", {236, 0}, {224, 58});

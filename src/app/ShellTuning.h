@@ -26,6 +26,8 @@ constexpr float ListHeight = 790;
 constexpr float PageSlideSeconds = 0.25f;
 constexpr int WalletPage = 0;  // the pages of the main view: the wallet and its NFTs, the game, the introduction
 constexpr int GamePage = 1;
+constexpr float TabBarY = -604;  // canvas y of the tab bar's centre
+constexpr float TabBarHeight = 72;
 
 // ---- the wallet panel
 constexpr engine::Vec2 PanelSize{600, 820};

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/ShellTuning.h"
 #include "core/Log.h"
+#include "engine/ModalPanel.h"
 #include "engine/Widgets.h"
 #include "gemfarm/StakingService.h"
 #include "services/ServiceFactory.h"
@@ -24,6 +25,8 @@ void BuildStakingPanel(Scene& scene, GameObject& connectedRoot) {
   staking.toggle_btn = &FaceButton(scene, &root, "FarmButton", "Farm", {182, 600}, {96, 52});
   GameObject& panel = CardPanel(scene, &root, "StakingPanel", {0, -40}, tuning::PanelSize);
   staking.panel = &panel;
+  // Modal, as the wallet panel: nothing of the page is pressed through it or drawn over it.
+  panel.AddComponent<ModalPanel>().onBackdropPressed = [&panel] { panel.SetActive(false); };
   Caption(scene, &panel, "StakingTitle", "Gem farm", {0, 350}, {540, 70}, 50, colors::Ink, true);
   staking.farm_txt = &Caption(scene, &panel, "FarmText", "Reading the farm…", {0, 225}, {560, 160}, 22, colors::Ink);
   staking.share_txt = &Caption(scene, &panel, "ShareText", "", {0, 120}, {560, 44}, 24, colors::Ink);

@@ -54,4 +54,9 @@ void Application::Change(bool& flag, bool value) {
 
 bool Application::IsHeadless() { return !_platform || _platform->Headless(); }
 
+Vec2 Application::ScreenSize() {
+  if (!_platform) return {720, 1280};
+  return {static_cast<float>(_platform->Width()), static_cast<float>(_platform->Height())};
+}
+
 }  // namespace vantry::engine

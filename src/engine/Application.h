@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "engine/Geometry.h"
+
 namespace vantry::core {
 class Storage;
 }
@@ -27,6 +29,8 @@ class Application {
   static UrlOpener& Urls();
   static AudioBackend& Audio();
   static bool IsHeadless();
+  // The output's size in pixels (720 x 1280 without a platform).
+  static Vec2 ScreenSize();
   // Ends the frame loop after the current frame; preferences are saved on the way out.
   static void Quit() { _quitRequested = true; }
   static bool QuitRequested() { return _quitRequested; }

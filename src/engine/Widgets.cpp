@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/TextLayout.h"
 
 namespace vantry::engine {
 
@@ -21,6 +22,19 @@ Box CanvasRectOf(const GameObject& object) {
 }
 
 Box Widget::CanvasRect() const { return CanvasRectOf(Object()); }
+
+const std::string& Text::Shown() const {
+  if (!elide) return text;
+  const float width = CanvasRect().size.x;
+  if (text != _shownSource || width != _shownWidth || fontSize != _shownFontSize || bold != _shownBold) {
+    _shown = TextLayout::Elide(text, fontSize, bold, width);
+    _shownSource = text;
+    _shownWidth = width;
+    _shownFontSize = fontSize;
+    _shownBold = bold;
+  }
+  return _shown;
+}
 
 float Widget::GroupAlpha() const {
   float a = 1;
@@ -56,6 +70,7 @@ bool Button::Press() {
 }
 
 void VerticalLayout::Arrange() {
+  if (beforeArrange) beforeArrange();
   float top = Object().transform.size.y / 2 - paddingTop;
   auto place = [&](GameObject* child) {
     if (!child->ActiveSelf() || child->Destroyed()) return;

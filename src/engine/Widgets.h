@@ -60,6 +60,18 @@ class Text : public Widget {
   bool bold = false;
   Vec2 shadowOffset;  // canvas units (y up); zero: no drop shadow
   Color shadowColor{0, 0, 0, 0.6f};
+  // Drawn on one line, cut with "…" to the box's width when it does not fit; `text` keeps the whole.
+  bool elide = false;
+
+  // What is drawn: `text`, or its cut form when `elide` is set (measured again only when the text, the
+  // font or the width changed).
+  const std::string& Shown() const;
+
+ private:
+  mutable std::string _shownSource, _shown;
+  mutable int _shownFontSize = 0;
+  mutable bool _shownBold = false;
+  mutable float _shownWidth = -1;
 };
 
 // A pressable widget: needs an Image (or any Widget) on the same object to be hit by the pointer. The
@@ -111,6 +123,9 @@ class VerticalLayout : public Component {
   float ContentHeight() const;
   // Stacks from the bottom of the list up, so the last child is on top.
   bool lastOnTop = false;
+  // Called at the start of each Arrange: lets the layout's owner move or resize its object first (an
+  // area that follows what else is on screen). Optional.
+  std::function<void()> beforeArrange;
 };
 
 }  // namespace vantry::engine

@@ -40,7 +40,7 @@ void BlimpSystem::Spawn(const std::string& message, bool fromLog) {
   engine::GameObject& notice = GetScene().Instantiate(TextBlimpTemplate, BlimpRoot);
   if (auto* blimp = notice.GetComponentInChildren<TextBlimp>()) blimp->SetData(shown);
   if (onSpawned) onSpawned(message);
-  if (_visible < MaxVisible && _queued.empty()) {
+  if (_visible < MaxVisible && _queued.empty() && Fits(notice)) {
     Show(&notice);
   } else {
     notice.SetActive(false);
@@ -54,6 +54,14 @@ void BlimpSystem::Spawn(const std::string& message, bool fromLog) {
     }
     UpdateQueuedText();
   }
+}
+
+bool BlimpSystem::Fits(const engine::GameObject& notice) const {
+  if (_visible == 0) return true;
+  auto* layout = BlimpRoot->GetComponent<engine::VerticalLayout>();
+  if (!layout) return true;
+  const float height = notice.transform.size.y * notice.transform.localScale.y;
+  return layout->ContentHeight() + layout->spacing + height <= BlimpRoot->transform.size.y;
 }
 
 void BlimpSystem::Show(engine::GameObject* notice) {
@@ -82,7 +90,7 @@ engine::Routine BlimpSystem::DestroyDelayed(engine::GameObject* go) {
   }
   go->GetScene().Destroy(*go);
   --_visible;
-  while (_visible < MaxVisible && !_queued.empty()) {
+  while (_visible < MaxVisible && !_queued.empty() && Fits(*_queued.front())) {
     engine::GameObject* next = _queued.front();
     _queued.pop_front();
     if (!next->Destroyed()) Show(next);

@@ -5,7 +5,8 @@
 // then it is destroyed.
 //
 // The notice area: at most MaxVisible notices are on screen at once, stacked by BlimpRoot's layout with
-// the newest on top; further ones wait in order, hidden, and each is shown when a place frees up. At most
+// the newest on top, and no more than fit in BlimpRoot's height (one always shows); further ones wait in
+// order, hidden, and each is shown when a place frees up. At most
 // MaxWaiting wait: in a flood the oldest waiting one is dropped (to the log), so the screen shows the
 // first and the latest news and is clear again within two lifetimes. While some wait, QueuedText
 // (optional) says how many. A text of several lines (a node's error with its
@@ -65,6 +66,8 @@ class BlimpSystem : public engine::Component {
  private:
   void Spawn(const std::string& message, bool fromLog);
   void Show(engine::GameObject* notice);
+  // Whether `notice` has room below the notices on screen (it always has when none is).
+  bool Fits(const engine::GameObject& notice) const;
   void UpdateQueuedText();
   engine::Routine DestroyDelayed(engine::GameObject* go);
   core::Log::ReceiverId _logReceiver = 0;

@@ -47,8 +47,8 @@ class TypicalRoadTest : public ::testing::Test {
     if (command["cmd"] == "dump") CheckNoticeArea(answer);
     return answer;
   }
-  // At every dump: no two notices overlap, and none covers the tab bar or the in-game score and pause
-  // button.
+  // At every dump: no two notices overlap, and none covers the tab bar, the in-game score and pause
+  // button, an open modal panel or the game-over title.
   static void CheckNoticeArea(const json& dump) {
     struct Rect {
       std::string name;
@@ -60,7 +60,9 @@ class TypicalRoadTest : public ::testing::Test {
       const std::string name = o["name"];
       Rect r{name, o["rect"][0], o["rect"][1], o["rect"][2], o["rect"][3]};
       if (name == "TextBlimp") notices.push_back(r);
-      if (name == "TabBarRoot" || name == "ScoreText" || name == "PauseButton") kept.push_back(r);
+      if (name == "TabBarRoot" || name == "ScoreText" || name == "PauseButton" || name == "WalletPanel" ||
+          name == "StakingPanel" || name == "NftContextMenuRoot" || name == "GameOverTitle")
+        kept.push_back(r);
     }
     auto overlap = [](const Rect& a, const Rect& b) {
       return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;

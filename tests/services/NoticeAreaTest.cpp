@@ -125,6 +125,23 @@ TEST_F(NoticeAreaTest, AFloodShowsThreeNewestOnTopWithoutOverlapAndTheRestWaitTh
   EXPECT_TRUE(Shown().empty()) << "clear within two lifetimes";
 }
 
+TEST_F(NoticeAreaTest, AnAreaWithRoomForOneShowsOneAtATime) {
+  root->transform.size.y = 100;  // one notice of 64 and no second below it
+  for (const char* text : {"one", "two", "three"}) Raise(text);
+  auto shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "one");
+  EXPECT_EQ(blimps->QueuedCount(), 2u);
+  Seconds(2.55f);
+  shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "two");
+  root->transform.size.y = 500;  // room again: the next comes when a place frees up
+  Seconds(2.5f);
+  EXPECT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(blimps->QueuedCount(), 0u);
+}
+
 TEST_F(NoticeAreaTest, AMultiLineErrorShowsItsFirstLineAndTheWholeTextGoesToTheLog) {
   const std::string error =
       "Burn of Dummy failed: Transaction simulation failed: Error processing Instruction 0\n"
