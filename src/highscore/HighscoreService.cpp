@@ -241,7 +241,8 @@ core::Task<HighscoreSubmission> HighscoreService::SafeHighScore(std::shared_ptr<
       const std::string airdropSignature = airdrop.Value().ToBase58();
       if (auto transactions = ServiceFactory::Instance().Resolve<TransactionService>())
         transactions->CheckSignatureStatus(airdropSignature, RaiseBalanceChanged,
-                                           TransactionService::TransactionResult::confirmed);
+                                           TransactionService::TransactionResult::confirmed,
+                                           TransactionService::FollowOnly());
       // Read at once, not after the airdrop's confirmation: a node that credits late ends the attempt here.
       auto topped = co_await wallet->GetBalance();
       if (!topped) co_return HighscoreSubmission::Ended(Outcome::BalanceUnknown, topped.Error());
@@ -313,14 +314,10 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
   auto sent = co_await wallet->ActiveRpcClient().SendTransaction(wire.Value(), options);
   // No answer at all (the connection dropped): the node may have it. It is followed under its own
   // signature and sent again, which lands it once either way.
-  const std::optional<chain::Signature> ownId = signedTransaction.Value().Id();
-  const bool unanswered = !sent && sent.httpStatus == 0 && !sent.errorCode && ownId;
-  if (unanswered) {
-    Log::Warning("The node did not answer the send (" + sent.reason + "); following " + ownId->ToBase58() +
+  const std::string unansweredReason = sent.reason;
+  if (TransactionService::TakeUnansweredAsSent(sent, signedTransaction.Value()))
+    Log::Warning("The node did not answer the send (" + unansweredReason + "); following " + sent.result->ToBase58() +
                  " and sending it again");
-    sent.success = true;
-    sent.result = *ownId;
-  }
   const std::string signature = sent ? sent.result->ToBase58() : std::string();
   const std::string text = "Signed via BaseWallet: " + signature + " checking signature now. ";
   Log::Info(text + sent.rawResponse);

@@ -48,6 +48,11 @@ engine::Routine TransactionService::CheckSignatureStatusRoutine(std::string sign
   bool transactionFinalized = false;
   int counter = 0;
   const std::optional<chain::Signature> parsed = chain::Signature::FromBase58(signature);
+  if (resend && resend->wire.empty() && !resend->lastValidBlockHeight && wallet) {
+    auto asking = wallet->ActiveRpcClient().GetLatestBlockhash(chain::Commitment::Processed);
+    auto latest = co_await asking;
+    if (latest) resend->lastValidBlockHeight = latest.result->value.lastValidBlockHeight;
+  }
   const int maxTries = resend && resend->lastValidBlockHeight ? MaxTriesWhileValid : MaxTries;
   while (!transactionFinalized && counter < maxTries) {
     ++counter;
@@ -82,6 +87,7 @@ engine::Routine TransactionService::CheckSignatureStatusRoutine(std::string sign
                 co_return;
               }
             }
+            if (resend->wire.empty()) continue;  // followed only
             // The same signed bytes: the node takes them once, however often they arrive.
             chain::SendOptions again;
             again.skipPreflight = true;
@@ -134,21 +140,45 @@ core::Task<void> TransactionService::Transfer(std::string toPublicKey) {
   }
   auto transaction = CreateUnsignedTransferSolTransaction(toPublicKey, blockHash.result->value);
   if (!transaction) co_return;
-  chain::SendOptions options;
-  options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
-  auto signature = co_await wallet->SignAndSendTransaction(std::move(*transaction), options);
-  if (!signature) {
+  auto budgeting = wallet->WithComputeBudget(std::move(*transaction));
+  auto budgeted = co_await budgeting;
+  auto signedTransaction = co_await wallet->SignTransaction(std::move(budgeted.transaction));
+  auto wire = signedTransaction ? signedTransaction.Value().Serialize() : core::Result<core::Bytes>(core::Fail(""));
+  chain::RequestResult<chain::Signature> sent;
+  if (!signedTransaction) {
+    sent.reason = signedTransaction.Error();
+  } else if (!wire) {
+    sent.reason = "the signed transfer: " + wire.Error();
+  } else {
+    chain::SendOptions options;
+    options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
+    sent = co_await wallet->ActiveRpcClient().SendTransaction(wire.Value(), options);
+    if (TakeUnansweredAsSent(sent, signedTransaction.Value()))
+      Log::Warning("The node did not answer the transfer; following " + sent.result->ToBase58() +
+                   " and sending it again");
+  }
+  if (!sent) {
     // Said to the player too: a wallet that refused or answered wrongly is the player's business.
-    Log::Warning("The transfer could not be sent: " + signature.Error());
+    Log::Warning("The transfer could not be sent: " + sent.reason);
     if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
-      router->RaiseMessage(ShowBlimpMessage("The transfer was not sent. " + signature.Error()));
+      router->RaiseMessage(ShowBlimpMessage("The transfer was not sent. " + sent.reason));
     co_return;
   }
   if (!_balanceChanged)
     _balanceChanged = [] {
       ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(SolBalanceChangedMessage{});
     };
-  CheckSignatureStatus(signature.Value().ToBase58(), _balanceChanged, TransactionResult::finalized);
+  CheckSignatureStatus(sent.result->ToBase58(), _balanceChanged, TransactionResult::finalized,
+                       Resend{std::move(wire).Value(), blockHash.result->value.lastValidBlockHeight});
+}
+
+bool TransactionService::TakeUnansweredAsSent(chain::RequestResult<chain::Signature>& sent,
+                                              const chain::Transaction& signedTransaction) {
+  const std::optional<chain::Signature> ownId = signedTransaction.Id();
+  if (sent || sent.httpStatus != 0 || sent.errorCode || !ownId) return false;
+  sent.success = true;
+  sent.result = *ownId;
+  return true;
 }
 
 std::optional<chain::Transaction> TransactionService::CreateUnsignedTransferSolTransaction(

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "chain/RequestResult.h"
 #include "chain/RpcRecords.h"
+#include "chain/Signature.h"
 #include "chain/Transaction.h"
 #include "core/Bytes.h"
 #include "core/Task.h"
@@ -35,11 +37,21 @@ class TransactionService : public engine::Component {
 
   // What a polling run needs to send a transaction again while the node does not know it: its signed wire
   // bytes (the same bytes land once, whatever the number of sends) and the last block height at which its
-  // blockhash is accepted, past which it can no longer land.
+  // blockhash is accepted, past which it can no longer land. Empty `wire`: the transaction is followed
+  // only, never sent (an airdrop, which the node made: asking again would be a second airdrop); without a
+  // height either, the run takes the newest blockhash's when it starts, which a transaction the node made
+  // just before cannot outlive.
   struct Resend {
     core::Bytes wire;
     std::optional<std::uint64_t> lastValidBlockHeight;
   };
+  // An airdrop's: followed until it lands or can no longer land, never asked for again.
+  static Resend FollowOnly() { return {}; }
+  // A send the node did not answer at all (the connection dropped) may still have reached it: it is
+  // turned into a success under `signedTransaction`'s own signature, to be followed and sent again, which
+  // lands it once either way. True when it did so; a send the node answered is left as it is.
+  static bool TakeUnansweredAsSent(chain::RequestResult<chain::Signature>& sent,
+                                   const chain::Transaction& signedTransaction);
 
   void Awake() override;
 
@@ -52,7 +64,8 @@ class TransactionService : public engine::Component {
   engine::Routine CheckSignatureStatusRoutine(std::string signature, std::function<void()> onSignatureFinalized,
                                               TransactionResult transactionResult,
                                               std::optional<Resend> resend = std::nullopt);
-  // Starts sending 0.1 SOL from the logged-in wallet to `toPublicKey` and returns at once.
+  // Starts sending 0.1 SOL from the logged-in wallet to `toPublicKey` and returns at once. The wallet signs;
+  // the signed bytes are sent and followed to finalized with resend and expiry (as a highscore's are).
   void TransferSolanaToPubkey(const std::string& toPublicKey);
   // The unsigned transfer, or none when nobody is logged in or `toPublicKey` is not a key.
   std::optional<chain::Transaction> CreateUnsignedTransferSolTransaction(const std::string& toPublicKey,

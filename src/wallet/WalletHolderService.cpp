@@ -34,7 +34,7 @@ core::Task<core::Result<chain::WalletAccount>> WalletHolderService::Login(bool d
       ServiceFactory::Instance().Resolve<TransactionService>()->CheckSignatureStatus(
           airdrop.Value().ToBase58(),
           [] { ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(SolBalanceChangedMessage{}); },
-          TransactionService::TransactionResult::finalized);
+          TransactionService::TransactionResult::finalized, TransactionService::FollowOnly());
     }
   } else {
     if (!DeeplinkWallet) co_return core::Fail("no deep-link wallet is set up");

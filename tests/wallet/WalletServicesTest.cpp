@@ -43,6 +43,14 @@ class WalletServicesTest : public ::testing::Test {
     runner->router->AddHandler(
         Handler<SolBalanceChangedMessage>::From([this](const SolBalanceChangedMessage&) { ++balanceChanged; }));
   }
+  // Builds, logs in with the in-app wallet and waits for the login's airdrop to be final; the key.
+  chain::PublicKey LogInFunded(DevNodeProcess& node) {
+    Build(node);
+    auto account = runner->Await(holder->Login(true));
+    EXPECT_TRUE(account) << account.Error();
+    EXPECT_TRUE(runner->RunUntil([&] { return balanceChanged == 1; }, 20)) << "the login's airdrop is final";
+    return account ? account->PublicKey : chain::PublicKey();
+  }
   std::uint64_t Balance(const chain::PublicKey& key) {
     auto b = runner->Await(rpc->GetBalance(key));
     EXPECT_TRUE(b) << b.reason;
@@ -138,7 +146,11 @@ TEST_F(WalletServicesTest, PollingOfAnUnknownSignatureGivesUpAfterThirtyTries) {
   ASSERT_TRUE(runner->RunUntil([&] { return balanceChanged == 1; }, 20));
   runner->notices.clear();
   node.AdminCall("POST", "/admin/signatures/unknown", R"({"on":true})");
-  transactions->TransferSolanaToPubkey(chain::Keypair::Generate().PublicKey().ToBase58());
+  // A signature followed without resend (a transfer is sent again while its blockhash lives: see below).
+  auto airdrop = runner->Await(holder->BaseWallet->RequestAirdrop(chain::Lamports(5)));
+  ASSERT_TRUE(airdrop) << airdrop.Error();
+  transactions->CheckSignatureStatus(
+      airdrop.Value().ToBase58(), [] {}, TransactionService::TransactionResult::finalized);
   // Frames as fast as they go: 30 pauses of 1.5 s of game time.
   ASSERT_TRUE(runner->RunUntil(
       [&] { return runner->Count("Tried 30 times. The transaction probably failed :( ") == 1; }, 60, false));
@@ -147,6 +159,61 @@ TEST_F(WalletServicesTest, PollingOfAnUnknownSignatureGivesUpAfterThirtyTries) {
         << n;
   EXPECT_EQ(runner->notices.size(), 31u);
   EXPECT_EQ(balanceChanged, 1) << "no callback for a transaction that never showed up";
+}
+
+// The transfer is sent again until it lands (once) or can no longer land; an airdrop is followed until it
+// lands or can no longer land, and never asked for again.
+TEST_F(WalletServicesTest, TransfersAreSentAgainUntilTheyLandOrExpireAndAirdropsAreFollowedOnly) {
+  const std::vector<std::string> fast = {"--confirm-ms", "50", "--finalize-ms", "150"};
+  // Short-lived blockhashes, so that expiry comes within seconds.
+  std::vector<std::string> flags = fast;
+  flags.insert(flags.end(), {"--slot-ms", "20", "--blockhash-life", "30"});
+  const std::string anySignature(64, '1');
+  const std::string swallowed =
+      R"({"httpStatus":200,"body":"{\"jsonrpc\":\"2.0\",\"id\":null,\"result\":\")" + anySignature + R"(\"}"})";
+  const std::string expired = "The transaction expired before it landed; nothing was spent.";
+  {
+    SCOPED_TRACE("the first sends are dropped");
+    DevNodeProcess node(fast);
+    const chain::PublicKey player = LogInFunded(node);
+    const std::uint64_t before = Balance(player);
+    const auto receiver = chain::Keypair::Generate().PublicKey();
+    node.AdminCall("POST", "/admin/fault", R"({"method":"sendTransaction","drop":true,"times":6})");
+    transactions->TransferSolanaToPubkey(receiver.ToBase58());
+    ASSERT_TRUE(runner->RunUntil([&] { return balanceChanged == 2; }, 20)) << ::testing::PrintToString(runner->notices);
+    EXPECT_EQ(Balance(receiver), 100000000u) << "landed once";
+    EXPECT_EQ(Balance(player), before - 100000000u - 5000u);
+    EXPECT_EQ(runner->Count(expired), 0u);
+  }
+  {
+    SCOPED_TRACE("every send is taken and dropped");
+    DevNodeProcess node(flags);
+    const chain::PublicKey player = LogInFunded(node);
+    const std::uint64_t before = Balance(player);
+    node.AdminCall("POST", "/admin/fault", R"({"method":"sendTransaction",)" + swallowed.substr(1));
+    transactions->TransferSolanaToPubkey(chain::Keypair::Generate().PublicKey().ToBase58());
+    EXPECT_TRUE(runner->RunUntil([&] { return runner->Count(expired) == 1; }, 20))
+        << ::testing::PrintToString(runner->notices);
+    EXPECT_EQ(runner->Count("Tried 30 times. The transaction probably failed :( "), 0u);
+    node.AdminCall("POST", "/admin/faults/clear");
+    EXPECT_EQ(Balance(player), before) << "nothing was spent";
+    EXPECT_EQ(balanceChanged, 1);
+  }
+  {
+    SCOPED_TRACE("the login's airdrop never lands");
+    DevNodeProcess node(flags);
+    Build(node);
+    // Once: a second request would be answered by the node for real and credit the wallet.
+    node.AdminCall("POST", "/admin/fault", R"({"method":"requestAirdrop","times":1,)" + swallowed.substr(1));
+    auto account = runner->Await(holder->Login(true));
+    ASSERT_TRUE(account) << account.Error();
+    EXPECT_TRUE(runner->RunUntil([&] { return runner->Count(expired) == 1; }, 20))
+        << ::testing::PrintToString(runner->notices);
+    EXPECT_EQ(runner->Count("Requesting airdrop"), 1u);
+    EXPECT_EQ(Balance(account->PublicKey), 0u) << "the airdrop was not asked for again";
+    EXPECT_EQ(balanceChanged, 0);
+    EXPECT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 3, false)) << "the polling ended";
+  }
 }
 
 TEST_F(WalletServicesTest, ConfirmedTargetIsMetOnTheFirstResponseAndEmptySignaturesStartNothing) {
