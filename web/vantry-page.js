@@ -55,8 +55,17 @@
 
   let resolveReady;
   const ready = new Promise((r) => { resolveReady = r; });
-  // The first frame has been drawn when main hands over to the browser's frame loop.
-  Module.vantryStarted = () => { window.vantryFirstFrameMs = performance.now(); if (status) status.remove(); window.vantryStarted = true; resolveReady(); };
+  // The first frame has been drawn when main hands over to the browser's frame loop. A resize before it
+  // is applied now: the game's exports cannot be called before its module runs.
+  let started = false;
+  Module.vantryStarted = () => {
+    window.vantryFirstFrameMs = performance.now();
+    started = true;
+    if (status) status.remove();
+    window.vantryStarted = true;
+    resized();
+    resolveReady();
+  };
 
   const pending = new Map();
   let nextRequest = 1;
@@ -79,7 +88,7 @@
 
   function resized() {
     const s = layout();
-    if (Module._vantry_resize) Module._vantry_resize(s.w, s.h);
+    if (started) Module._vantry_resize(s.w, s.h);
   }
   window.addEventListener('resize', resized);
   window.addEventListener('orientationchange', resized);
@@ -91,7 +100,7 @@
   };
   for (const e of ['pointerdown', 'touchstart', 'keydown']) window.addEventListener(e, resumeAudio, { capture: true, passive: true });
 
-  const save = () => { if (Module._vantry_pagehide) Module._vantry_pagehide(); };
+  const save = () => { if (started) Module._vantry_pagehide(); };
   window.addEventListener('pagehide', save);
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') save(); });
 })();
