@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chain/Base64.h"
-#include "chain/SecretBytes.h"
+#include "chain/KeyDerivation.h"
 
 namespace vantry::chain {
 
@@ -16,17 +16,7 @@ using Json = nlohmann::json;
 constexpr std::string_view Format = "vantry-keystore";
 constexpr std::uint64_t MaxOpsLimit = 10;
 constexpr std::uint64_t MaxMemLimit = std::uint64_t{1} << 30;
-using Key = SecretBytes<crypto_secretbox_KEYBYTES>;
-
-core::Result<Key> DeriveKey(std::string_view password, core::ByteView salt, const KeystoreCost& cost) {
-  EnsureSodium();
-  Key key;
-  if (crypto_pwhash(key.Data(), Key::Size, password.data(), password.size(), salt.data(), cost.opsLimit, cost.memLimit,
-                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    return core::Fail("keystore key derivation failed (out of memory?)");
-  }
-  return key;
-}
+using Key = KeyDerivation::Key;
 
 // A string field of `object`, or empty when absent or not a string.
 std::string Text(const Json& object, const char* name) {
@@ -95,49 +85,89 @@ core::Result<KeystoreContents> ParsePayload(std::string_view payload) {
   return KeystoreContents{std::move(mnemonic).Value(), std::move(path).Value()};
 }
 
-}  // namespace
+// Wipes a copy of the password when the frame holding it ends.
+struct WipedOnExit {
+  std::string& text;
+  ~WipedOnExit() { WipeMemory(text.data(), text.size()); }
+};
 
-core::Result<std::string> Keystore::Seal(const KeystoreContents& contents, std::string_view password,
-                                         KeystoreCost cost) {
-  core::Bytes salt(crypto_pwhash_SALTBYTES);
-  core::Bytes nonce(crypto_secretbox_NONCEBYTES);
-  FillRandom(salt.data(), salt.size());
-  FillRandom(nonce.data(), nonce.size());
-  auto key = DeriveKey(password, salt, cost);
-  if (!key) return core::Fail(key.Error());
+// A fresh salt and nonce for one sealing.
+struct SealInputs {
+  core::Bytes salt = core::Bytes(crypto_pwhash_SALTBYTES);
+  core::Bytes nonce = core::Bytes(crypto_secretbox_NONCEBYTES);
+  SealInputs() {
+    FillRandom(salt.data(), salt.size());
+    FillRandom(nonce.data(), nonce.size());
+  }
+};
 
+std::string SealWithKey(const KeystoreContents& contents, const SealInputs& inputs, const Key& key,
+                        const KeystoreCost& cost) {
   std::string payload = contents.path.ToString() + "\n" + contents.mnemonic.Phrase();
   core::Bytes box(crypto_secretbox_MACBYTES + payload.size());
-  crypto_secretbox_easy(box.data(), reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), nonce.data(),
-                        key->Data());
+  crypto_secretbox_easy(box.data(), reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(),
+                        inputs.nonce.data(), key.Data());
   WipeMemory(payload.data(), payload.size());
 
   const Json file = {
       {"format", Format},
-      {"version", Version},
+      {"version", Keystore::Version},
       {"kdf",
        {{"algorithm", "argon2id13"},
         {"opsLimit", cost.opsLimit},
         {"memLimit", cost.memLimit},
-        {"salt", Base64::Encode(salt)}}},
-      {"cipher", {{"algorithm", "xsalsa20poly1305"}, {"nonce", Base64::Encode(nonce)}, {"box", Base64::Encode(box)}}},
+        {"salt", Base64::Encode(inputs.salt)}}},
+      {"cipher",
+       {{"algorithm", "xsalsa20poly1305"}, {"nonce", Base64::Encode(inputs.nonce)}, {"box", Base64::Encode(box)}}},
   };
   return file.dump() + "\n";
 }
 
-core::Result<KeystoreContents> Keystore::Open(std::string_view fileText, std::string_view password) {
-  auto sealed = ReadFields(fileText);
-  if (!sealed) return core::Fail(sealed.Error());
-  auto key = DeriveKey(password, sealed->salt, sealed->cost);
-  if (!key) return core::Fail(key.Error());
-  std::string payload(sealed->box.size() - crypto_secretbox_MACBYTES, '\0');
-  if (crypto_secretbox_open_easy(reinterpret_cast<std::uint8_t*>(payload.data()), sealed->box.data(),
-                                 sealed->box.size(), sealed->nonce.data(), key->Data()) != 0) {
+core::Result<KeystoreContents> OpenWithKey(const Sealed& sealed, const Key& key) {
+  std::string payload(sealed.box.size() - crypto_secretbox_MACBYTES, '\0');
+  if (crypto_secretbox_open_easy(reinterpret_cast<std::uint8_t*>(payload.data()), sealed.box.data(), sealed.box.size(),
+                                 sealed.nonce.data(), key.Data()) != 0) {
     return core::Fail("keystore does not decrypt: wrong password or damaged file");
   }
   auto contents = ParsePayload(payload);
   WipeMemory(payload.data(), payload.size());
   return contents;
+}
+
+}  // namespace
+
+core::Result<std::string> Keystore::Seal(const KeystoreContents& contents, std::string_view password,
+                                         KeystoreCost cost) {
+  const SealInputs inputs;
+  auto key = KeyDerivation::Derive(password, inputs.salt, cost);
+  if (!key) return core::Fail(key.Error());
+  return SealWithKey(contents, inputs, *key, cost);
+}
+
+core::Task<core::Result<std::string>> Keystore::SealInBackground(KeystoreContents contents, std::string password,
+                                                                 KeystoreCost cost) {
+  const WipedOnExit wiped{password};
+  const SealInputs inputs;
+  auto key = co_await KeyDerivation::DeriveInBackground(password, inputs.salt, cost);
+  if (!key) co_return core::Fail(key.Error());
+  co_return SealWithKey(contents, inputs, *key, cost);
+}
+
+core::Result<KeystoreContents> Keystore::Open(std::string_view fileText, std::string_view password) {
+  auto sealed = ReadFields(fileText);
+  if (!sealed) return core::Fail(sealed.Error());
+  auto key = KeyDerivation::Derive(password, sealed->salt, sealed->cost);
+  if (!key) return core::Fail(key.Error());
+  return OpenWithKey(*sealed, *key);
+}
+
+core::Task<core::Result<KeystoreContents>> Keystore::OpenInBackground(std::string fileText, std::string password) {
+  const WipedOnExit wiped{password};
+  auto sealed = ReadFields(fileText);
+  if (!sealed) co_return core::Fail(sealed.Error());
+  auto key = co_await KeyDerivation::DeriveInBackground(password, sealed->salt, sealed->cost);
+  if (!key) co_return core::Fail(key.Error());
+  co_return OpenWithKey(*sealed, *key);
 }
 
 core::Status Keystore::Create(core::Storage& storage, const std::string& file, const KeystoreContents& contents,
@@ -156,6 +186,30 @@ core::Result<KeystoreContents> Keystore::Load(const core::Storage& storage, cons
   auto text = storage.Read(file);
   if (!text) return core::Fail("cannot read keystore " + storage.Describe(file));
   return Open(*text, password);
+}
+
+core::Task<core::Status> Keystore::CreateInBackground(core::Storage& storage, std::string file,
+                                                      KeystoreContents contents, std::string password,
+                                                      KeystoreCost cost) {
+  const WipedOnExit wiped{password};
+  if (Exists(storage, file))
+    co_return core::Fail("a keystore already exists at " + storage.Describe(file) + "; not replacing it");
+  auto text = co_await SealInBackground(std::move(contents), password, cost);
+  if (!text) co_return core::Fail(text.Error());
+  // Checked again: another sealing may have written one meanwhile.
+  if (Exists(storage, file))
+    co_return core::Fail("a keystore already exists at " + storage.Describe(file) + "; not replacing it");
+  if (auto written = storage.WriteAtomically(file, *text, core::Storage::Access::Private); !written) co_return written;
+  co_return storage.Flush();
+}
+
+core::Task<core::Result<KeystoreContents>> Keystore::LoadInBackground(const core::Storage& storage, std::string file,
+                                                                      std::string password) {
+  const WipedOnExit wiped{password};
+  if (!Exists(storage, file)) co_return core::Fail("no keystore at " + storage.Describe(file));
+  auto text = storage.Read(file);
+  if (!text) co_return core::Fail("cannot read keystore " + storage.Describe(file));
+  co_return co_await OpenInBackground(std::move(*text), password);
 }
 
 bool Keystore::Exists(const core::Storage& storage, const std::string& file) { return storage.Exists(file); }

@@ -25,6 +25,7 @@
 #include "chain/Mnemonic.h"
 #include "core/Result.h"
 #include "core/Storage.h"
+#include "core/Task.h"
 
 namespace vantry::chain {
 
@@ -63,6 +64,22 @@ class Keystore {
   [[nodiscard]] static core::Result<KeystoreContents> Load(const core::Storage& storage, const std::string& file,
                                                            std::string_view password);
   static bool Exists(const core::Storage& storage, const std::string& file);
+
+  // The same four with the key derivation where the main thread does not wait for it (see KeyDerivation):
+  // what the game calls, so that it keeps drawing while a costly keystore opens. Storage is touched on
+  // the calling (main) thread only. Copies of the password are wiped once used.
+  [[nodiscard]] static core::Task<core::Result<std::string>> SealInBackground(KeystoreContents contents,
+                                                                              std::string password,
+                                                                              KeystoreCost cost = {});
+  [[nodiscard]] static core::Task<core::Result<KeystoreContents>> OpenInBackground(std::string fileText,
+                                                                                   std::string password);
+  // Checks again after the derivation that nothing appeared at `file` meanwhile.
+  [[nodiscard]] static core::Task<core::Status> CreateInBackground(core::Storage& storage, std::string file,
+                                                                   KeystoreContents contents, std::string password,
+                                                                   KeystoreCost cost = {});
+  [[nodiscard]] static core::Task<core::Result<KeystoreContents>> LoadInBackground(const core::Storage& storage,
+                                                                                   std::string file,
+                                                                                   std::string password);
 };
 
 }  // namespace vantry::chain
