@@ -8,6 +8,7 @@
 #include "chain/Keystore.h"
 #include "core/AtomicFile.h"
 #include "core/DiskStorage.h"
+#include "core/MainLoop.h"
 
 namespace vantry::chain {
 namespace {
@@ -48,6 +49,51 @@ TEST_F(KeystoreTest, RoundTripsWithOwnerOnlyPermissions) {
   ASSERT_TRUE(loaded.Ok()) << loaded.Error();
   EXPECT_EQ(loaded->mnemonic.Phrase(), contents.mnemonic.Phrase());
   EXPECT_EQ(loaded->path, contents.path);
+}
+
+// Runs the main loop, a frame's wait at a time, until `task` is done; returns how many frames passed.
+template <class T>
+int FramesUntilDone(const core::Task<T>& task) {
+  int frames = 0;
+  for (; !task.IsDone() && frames < 60 * 120; ++frames) core::MainLoop::Main().Idle(1.0 / 60);
+  return frames;
+}
+
+TEST_F(KeystoreTest, InTheBackgroundTheLoopRunsOnAndTheFileIsTheSameAsInTheForeground) {
+  // A costly derivation (several frames' worth even on a fast machine): the loop keeps turning meanwhile.
+  const KeystoreCost costly{3, 64u << 20};
+  const KeystoreContents contents = Contents();
+  auto creating = Keystore::CreateInBackground(*files, file, contents, "pw", costly);
+  EXPECT_GE(FramesUntilDone(creating), 3) << "the derivation ran on the main thread";
+  ASSERT_TRUE(creating.IsDone());
+  const core::Status created = creating.Result();
+  ASSERT_TRUE(created.Ok()) << created.Error();
+  auto opened = Keystore::Load(*files, file, "pw");
+  ASSERT_TRUE(opened.Ok()) << opened.Error();
+  EXPECT_EQ(opened->mnemonic.Phrase(), contents.mnemonic.Phrase());
+
+  auto again = Keystore::CreateInBackground(*files, file, Contents(), "pw", KeystoreCost::Minimal());
+  FramesUntilDone(again);
+  ASSERT_TRUE(again.IsDone());
+  EXPECT_FALSE(again.Result().Ok()) << "an existing keystore is never replaced";
+
+  auto loading = Keystore::LoadInBackground(*files, file, "pw");
+  EXPECT_GE(FramesUntilDone(loading), 3);
+  ASSERT_TRUE(loading.IsDone());
+  const auto loaded = loading.Result();
+  ASSERT_TRUE(loaded.Ok()) << loaded.Error();
+  EXPECT_EQ(loaded->mnemonic.Phrase(), contents.mnemonic.Phrase());
+  EXPECT_EQ(loaded->path, contents.path);
+
+  auto opening = Keystore::OpenInBackground(*Keystore::Seal(contents, "pw", KeystoreCost::Minimal()), "not pw");
+  FramesUntilDone(opening);
+  ASSERT_TRUE(opening.IsDone());
+  const auto wrong = opening.Result();
+  ASSERT_FALSE(wrong.Ok());
+  EXPECT_NE(wrong.Error().find("does not decrypt"), std::string::npos) << wrong.Error();
+  auto malformed = Keystore::OpenInBackground("{}", "pw");
+  ASSERT_TRUE(malformed.IsDone()) << "a malformed file is refused before any derivation";
+  EXPECT_FALSE(malformed.Result().Ok());
 }
 
 TEST_F(KeystoreTest, DefaultCostAndEmptyPasswordWork) {

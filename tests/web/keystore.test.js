@@ -63,3 +63,30 @@ test('a keystore made by the desktop game opens in the page with the same key, a
     await context.close();
   } finally { fs.rmSync(desktopDir, { recursive: true, force: true }); }
 });
+
+test('the page derives the key in a worker of its own, and on its own thread where no worker can start: the same wallet either way', async () => {
+  const withWorker = await browser.createBrowserContext();
+  const page = await phonePage(withWorker);
+  await page.evaluateOnNewDocument(() => {
+    const Real = window.Worker;
+    window.kdfWorkers = 0;
+    window.Worker = class extends Real {
+      constructor(url, options) { super(url, options); if (/vantry-kdf\.js$/.test(String(url))) window.kdfWorkers++; }
+    };
+  });
+  await openGame(page, node.urls.play);
+  const key = await pageLogin(page);
+  assert.equal(await page.evaluate(() => window.kdfWorkers), 1, 'the new wallet was sealed in the worker');
+  const keystore = await page.evaluate(() => FS.readFile('/vantry/wallet.keystore', { encoding: 'utf8' }));
+
+  const without = await browser.createBrowserContext();
+  const bare = await phonePage(without);
+  await bare.evaluateOnNewDocument(() => { delete window.Worker; });
+  await openGame(bare, node.urls.play);
+  assert.equal(await bare.evaluate(() => typeof Worker), 'undefined');
+  await bare.evaluate((text) => FS.writeFile('/vantry/wallet.keystore', text), keystore);
+  assert.equal(await pageLogin(bare), key, 'opened on the page thread, the same key');
+  assert.deepEqual(bare.consoleLines.filter((l) => /pageerror/.test(l)), []);
+  await withWorker.close();
+  await without.close();
+});
