@@ -79,10 +79,11 @@ function createAdminServer(node) {
     'POST /admin/mwa': (b) => {
       const app = mwaOf(node);
       if (b.mode !== undefined) app.setMode(b.mode);
+      if (b.signs !== undefined) app.signs = b.signs !== false;
       if (b.clear) app.requests.length = 0;
-      return { mode: app.mode, requests: app.requests };
+      return { mode: app.mode, signs: app.signs, requests: app.requests };
     },
-    'GET /admin/mwa': () => ({ mode: mwaOf(node).mode, requests: mwaOf(node).requests }),
+    'GET /admin/mwa': () => ({ mode: mwaOf(node).mode, signs: mwaOf(node).signs, requests: mwaOf(node).requests }),
     'POST /admin/snapshot': () => ({ id: node.snapshot() }),
     'POST /admin/restore': (b) => { node.restore(b.id); return { ok: true }; },
   };

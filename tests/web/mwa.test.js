@@ -82,9 +82,9 @@ function memoryStorage() {
 }
 
 // A bridge whose opened links go to the stand-in, as the page's browser hands them to the wallet app.
-function setup({ mode = 'approve', WebSocketImpl = WebSocket } = {}) {
+function setup({ mode = 'approve', signs = true, WebSocketImpl = WebSocket } = {}) {
   const sent = [];
-  const app = new MwaWalletApp({ keypair, mode, send: async (wire) => { sent.push(wire); return 'sig'; } });
+  const app = new MwaWalletApp({ keypair, mode, signs, send: async (wire) => { sent.push(wire); return 'sig'; } });
   const storage = memoryStorage();
   const opened = [];
   const wallet = new mwa.MwaWallet({
@@ -139,7 +139,7 @@ test('a wallet app that picks the base64 subprotocol gets text frames both ways'
 });
 
 test('sign-and-send only: the bridge says so and the wallet sends; its signature comes back', async () => {
-  const s = setup({ mode: 'sign-and-send-only' });
+  const s = setup({ signs: false });
   try {
     await s.wallet.connect(chain);
     assert.equal(s.wallet.signsWithoutSending(), false);

@@ -9,13 +9,14 @@
 // and, for sign_and_send_transactions, sends through the node's JSON-RPC as a wallet would.
 //
 // Modes (what the "player" does in the wallet app):
-//   approve             authorize and sign (sign_transactions offered)
-//   sign-and-send-only  as approve, but only sign_and_send_transactions is offered
+//   approve             authorize and sign
 //   refuse-authorize    the player declines the authorization (ERROR_AUTHORIZATION_FAILED)
 //   refuse-sign         authorizes, then declines to sign (ERROR_NOT_SIGNED)
 //   wrong-bytes         signs other bytes than it was given (and sends nothing)
 //   drop                the connection drops when the first request arrives
 //   bad-sequence, bad-tag, second-hello   protocol faults in its first reply (for the bridge's own tests)
+// and, apart from the mode, whether it offers sign_transactions (`signs`, default true) or only
+// sign_and_send_transactions, the one 2.0 makes mandatory.
 
 const crypto = require('node:crypto');
 const http = require('node:http');
@@ -23,7 +24,7 @@ const nacl = require('tweetnacl');
 const { WebSocketServer } = require('ws');
 
 const PROTOCOLS = ['com.solana.mobilewalletadapter.v1', 'com.solana.mobilewalletadapter.v1.base64'];
-const MODES = ['approve', 'sign-and-send-only', 'refuse-authorize', 'refuse-sign', 'wrong-bytes', 'drop', 'bad-sequence', 'bad-tag', 'second-hello'];
+const MODES = ['approve', 'refuse-authorize', 'refuse-sign', 'wrong-bytes', 'drop', 'bad-sequence', 'bad-tag', 'second-hello'];
 const LISTEN_MS = 30000; // how long the websocket waits for the page after the link was opened
 
 /** The association link's parts: {point (65 bytes), port, versions}; throws on anything else. */
@@ -92,10 +93,11 @@ class RpcFailure extends Error {
  * sends a signed transaction and resolves to its base58 signature (sign_and_send_transactions).
  */
 class MwaWalletApp {
-  constructor({ keypair, send, mode = 'approve' }) {
+  constructor({ keypair, send, mode = 'approve', signs = true }) {
     this.keypair = keypair;
     this.send = send;
     this.mode = mode;
+    this.signs = signs;
     this.requests = []; // what pages asked for, in order ('authorize', 'reauthorize', 'sign_transactions', ...)
     this.tokens = new Map(); // auth_token -> chain
     this.servers = new Set();
@@ -201,7 +203,7 @@ class MwaWalletApp {
       case 'get_capabilities':
         this.requests.push(method);
         return { max_transactions_per_request: 1, max_messages_per_request: 1, supported_transaction_versions: ['legacy', 0],
-          features: this.mode === 'sign-and-send-only' ? [] : ['solana:signTransactions'] };
+          features: this.signs ? ['solana:signTransactions'] : [] };
       case 'authorize': {
         const token = params.auth_token;
         const wanted = params.chain || 'solana:mainnet';
@@ -227,7 +229,7 @@ class MwaWalletApp {
       case 'sign_and_send_transactions': {
         this.requests.push(method);
         if (!chain) throw new RpcFailure(-1, 'the session is not authorized');
-        if (method === 'sign_transactions' && this.mode === 'sign-and-send-only') throw new RpcFailure(-32601, 'sign_transactions is not offered');
+        if (method === 'sign_transactions' && !this.signs) throw new RpcFailure(-32601, 'sign_transactions is not offered');
         if (this.mode === 'refuse-sign') throw new RpcFailure(-3, 'The player declined to sign in the wallet app');
         const payloads = Array.isArray(params.payloads) ? params.payloads : [];
         if (payloads.length !== 1) throw new RpcFailure(-6, 'one transaction at a time');
