@@ -7,7 +7,7 @@
 //   /play/test-wallet.js  a wallet for page tests (wallet/test-wallet.js), and /play/test-wallet.json: the
 //                      seeds of its funded devnet accounts (made at start; they hold nothing of value)
 // Every answer allows any origin (CORS), so a page served from elsewhere can read the documents.
-// Fault rules with a `path` apply here (delay, drop, HTTP status).
+// Fault rules with a `path` apply here (delay, drop, HTTP status), and `web` rules hold answers back.
 
 const fs = require('node:fs');
 const http = require('node:http');
@@ -69,7 +69,7 @@ function playServer(folder, nodeInfo, testWallet) {
  * @param {object} [options]
  * @param {string} [options.play] folder of the browser build, served under /play/
  * @param {() => object} [options.nodeInfo] what /play/node.json tells the page (the node's ports)
- * @param {object} [options.faults] the node's fault rules (those with a `path` apply here)
+ * @param {object} [options.faults] the node's fault rules (those with a `path` or `web` apply here)
  * @param {() => object} [options.testWallet] what /play/test-wallet.json tells the test wallet
  */
 function createWebServer(base, options = {}) {
@@ -85,6 +85,8 @@ function createWebServer(base, options = {}) {
       res.writeHead(status, { ...CORS, 'Content-Type': type, 'Content-Length': Buffer.byteLength(body), 'Cache-Control': 'no-store' });
       res.end(req.method === 'HEAD' ? undefined : body);
     };
+    const held = faults ? faults.webDelay(url.pathname) : 0;
+    if (held > 0) await new Promise((r) => setTimeout(r, held));
     const rule = faults ? faults.takePath(url.pathname) : null;
     if (rule && rule.delayMs) await new Promise((r) => setTimeout(r, rule.delayMs));
     if (rule && rule.drop) return req.socket.destroy();

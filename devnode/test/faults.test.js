@@ -129,4 +129,24 @@ test('faults', async (t) => {
     assert.equal(new Set(more.body.nfts.map((n) => n.mint)).size, 5);
     await until(async () => (await rpc(node.urls.rpc, 'getTokenAccountsByOwner', [owner, { programId: 'TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA' }, { encoding: 'jsonParsed' }])).result.value.length === 7);
   });
+
+  await t.test('web rules hold documents and images back, out of order', async () => {
+    const collection = (await admin(node.urls, 'GET', '/admin/collection')).body;
+    const urls = Object.values(collection.owners)[0].slice(0, 6).map((n) => n.uri);
+    const arrivalOrder = async () => {
+      const order = [];
+      await Promise.all(urls.map(async (u, i) => { await (await fetch(u)).text(); order.push(i); }));
+      return order;
+    };
+    const rule = (await admin(node.urls, 'POST', '/admin/fault', { web: '/doc/', delayMs: 20, spreadMs: 300 })).body;
+    const started = Date.now();
+    const first = await arrivalOrder();
+    assert.ok(Date.now() - started >= 20, 'held back');
+    assert.notDeepEqual(first, [0, 1, 2, 3, 4, 5], 'out of order');
+    assert.deepEqual((await admin(node.urls, 'GET', '/admin/faults')).body.rules.map((r) => r.id), [rule.id]);
+    assert.equal((await admin(node.urls, 'POST', '/admin/fault', { web: 'img', delayMs: 5 })).status, 400);
+    assert.equal((await admin(node.urls, 'POST', '/admin/fault', { web: '/img/' })).status, 400);
+    await clear();
+    assert.deepEqual((await admin(node.urls, 'GET', '/admin/faults')).body.rules, []);
+  });
 });
