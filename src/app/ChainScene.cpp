@@ -12,6 +12,7 @@
 #include "chain/RpcClient.h"
 #include "core/HttpClient.h"
 #include "core/Log.h"
+#include "core/WorkerPool.h"
 #include "engine/Application.h"
 #include "engine/Texture.h"
 #include "nft/GatewayAddress.h"
@@ -57,10 +58,13 @@ chain::PriorityFeeSettings PriorityFees(const Settings& settings, chain::Cluster
 }  // namespace
 
 void BuildChainServices(Scene& scene, GameObject& services, const Settings& settings, SceneHandles& /*handles*/) {
-  // Before the first request makes the process's HTTP client.
+  // Before the first request makes the process's HTTP client and worker pool.
   core::HttpSettings http;
   http.maxConnectionsPerHost = static_cast<long>(Number(settings, "http-max-per-host", 8));
   core::HttpClient::SetDefaultSettings(http);
+  // Threads that decode and shrink NFT images ("image-workers"; 0: on the main thread).
+  if (!settings.Get("image-workers").empty())
+    core::WorkerPool::SetDefaultSize(static_cast<std::size_t>(Number(settings, "image-workers", 0)));
   const NodeChoice node = NodeChoice::From(settings);
   for (const std::string& warning : node.warnings) core::Log::Warning(warning);
   chain::RpcSettings rpcSettings;

@@ -1,5 +1,6 @@
 #include "highscore/HighscoreService.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "chain/Transaction.h"
 #include "chain/WalletBase.h"
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "highscore/HighscoreAccount.h"
 #include "nft/NftService.h"
 #include "services/BlimpSystem.h"
@@ -84,10 +86,73 @@ void HighscoreService::OnNftArrivedMessage(const NftArrivedMessage& message) {
   HighscoreEntry& entry = _allHighscores[*key];
   entry = HighscoreEntry{};
   entry.Seed = *key;
-  core::StartDetached(ReadDetached(message.NewNFt));
+  _queuedReads.push_back(message.NewNFt);
+  if (_queuedReads.size() >= MaxAccountsPerRead) {
+    FlushReads();
+  } else if (!_flushScheduled) {
+    _flushScheduled = true;
+    const std::weak_ptr<void> life = LifeToken();
+    core::MainLoop::Main().After(HighscoreReadWindowSeconds, [this, life] {
+      if (!life.expired() && _flushScheduled) FlushReads();
+    });
+  }
 }
 
-void HighscoreService::OnAllNftsLoadedMessage(const NftLoadingFinishedMessage& /*message*/) {}
+void HighscoreService::OnAllNftsLoadedMessage(const NftLoadingFinishedMessage& /*message*/) { FlushReads(); }
+
+void HighscoreService::FlushReads() {
+  _flushScheduled = false;
+  while (!_queuedReads.empty()) {
+    const std::size_t n = std::min(_queuedReads.size(), MaxAccountsPerRead);
+    std::vector<std::shared_ptr<const VantryNft>> batch(_queuedReads.begin(), _queuedReads.begin() + n);
+    _queuedReads.erase(_queuedReads.begin(), _queuedReads.begin() + n);
+    core::StartDetached(ReadBatch(std::move(batch)));
+  }
+}
+
+core::Task<void> HighscoreService::ReadBatch(std::vector<std::shared_ptr<const VantryNft>> nfts) {
+  // Batches go out together but are taken in the order they were sent, so outcomes keep arrival order.
+  const std::uint64_t turn = _batchesSent++;
+  chain::WalletBase* wallet = CurrentWallet();
+  // NFTs without a score address are passed over quietly, as a read of their own would be.
+  std::vector<std::string> mints;
+  std::vector<chain::PublicKey> addresses;
+  for (auto& nft : nfts) {
+    const auto mintKey = chain::PublicKey::FromBase58(nft->MetaplexData.mint);
+    if (!mintKey) continue;
+    const auto address = HighscoreProgram::ScoreAddress(*mintKey);
+    if (!address) continue;
+    mints.push_back(nft->MetaplexData.mint);
+    addresses.push_back(address->address);
+  }
+  std::function<void()> take;
+  if (!wallet) {
+    take = [n = nfts.size()] {
+      for (std::size_t i = 0; i < n; ++i) Log::Warning("The highscore could not be read: nobody is logged in");
+    };
+  } else if (!addresses.empty()) {
+    const std::weak_ptr<void> life = LifeToken();
+    auto response = co_await wallet->ActiveRpcClient().GetMultipleAccounts(addresses, chain::Commitment::Confirmed);
+    if (life.expired()) co_return;
+    std::string reason = response ? std::string() : response.reason;
+    if (response && response.result->value.size() != addresses.size()) reason = "the node answered too few accounts";
+    std::vector<std::optional<chain::AccountInfo>> accounts(mints.size());
+    if (reason.empty()) accounts = std::move(response.result->value);
+    take = [this, mints = std::move(mints), reason, accounts = std::move(accounts)] {
+      for (std::size_t i = 0; i < mints.size(); ++i) {
+        auto taken = TakeAnswer(mints[i], reason.empty(), reason, accounts[i]);
+        if (!taken) Log::Warning("The highscore could not be read: " + taken.Error());
+      }
+    };
+  }
+  _readyBatches[turn] = std::move(take);
+  for (auto it = _readyBatches.find(_batchesTaken); it != _readyBatches.end(); it = _readyBatches.find(_batchesTaken)) {
+    auto run = std::move(it->second);
+    _readyBatches.erase(it);
+    ++_batchesTaken;
+    if (run) run();
+  }
+}
 
 core::Task<void> HighscoreService::ReadDetached(std::shared_ptr<const VantryNft> nft) {
   auto read = co_await GetHighscoreAccountData(nft);
@@ -109,22 +174,27 @@ core::Task<core::Result<std::optional<chain::AccountInfo>>> HighscoreService::Ge
   const std::weak_ptr<void> life = LifeToken();
   auto response = co_await wallet->ActiveRpcClient().GetAccountInfo(address->address, chain::Commitment::Confirmed);
   if (life.expired()) co_return core::Fail("the highscore service is gone");
+  co_return TakeAnswer(mint, static_cast<bool>(response), response.reason, response ? response.result->value : none);
+}
 
+core::Result<std::optional<chain::AccountInfo>> HighscoreService::TakeAnswer(
+    const std::string& mint, bool answered, const std::string& reason,
+    const std::optional<chain::AccountInfo>& account) {
+  const std::optional<chain::AccountInfo> none;
   const auto key = GetSeedFromPubkey(mint);
   auto found = key ? _allHighscores.find(*key) : _allHighscores.end();
-  if (found == _allHighscores.end()) co_return core::Fail("no highscore entry for the NFT " + mint);
+  if (found == _allHighscores.end()) return core::Fail("no highscore entry for the NFT " + mint);
   HighscoreEntry& entry = found->second;
   entry.AccountLoaded = true;
 
-  if (!response || !response.result->value) {
-    if (!response) Log::Info("The highscore account of " + mint + " could not be read: " + response.reason);
+  if (!answered || !account) {
+    if (!answered) Log::Info("The highscore account of " + mint + " could not be read: " + reason);
     Notice("No high score found yet.");
-    co_return none;
+    return none;
   }
   // The data arrives as [content, encoding name]; only texts that decode to at least 4 bytes count, so
   // the encoding name is passed over.
-  const chain::AccountInfo& account = *response.result->value;
-  for (const std::string& text : account.data) {
+  for (const std::string& text : account->data) {
     const auto bytes = chain::Base64::Decode(text);
     if (!bytes) continue;
     const auto stored = HighscoreAccount::Read(*bytes);
@@ -134,7 +204,7 @@ core::Task<core::Result<std::optional<chain::AccountInfo>>> HighscoreService::Ge
     if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>())
       router->RaiseMessage(NewHighscoreLoadedMessage(entry));
   }
-  co_return account;
+  return account;
 }
 
 HighscoreEntry* HighscoreService::GetHighscoreForPubkey(std::string_view seed) {

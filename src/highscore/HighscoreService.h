@@ -2,9 +2,11 @@
 // HighscoreService: the highscore of every NFT the NFT service has loaded, read from and written to the
 // NFT's account of the highscore program. When an NFT arrives it gets a fresh entry and its account is
 // read; every completed read that finds a score updates the entry and raises NewHighscoreLoadedMessage.
-// SafeHighScore writes a score: it checks the balance (with an airdrop off the main network), builds the
-// one-instruction transaction, has the wallet sign it, sends it and follows it to confirmed, after which
-// the entry is read again. Progress is told with notices; log lines go to the log.
+// Arrivals are read in batches: their accounts are gathered for up to HighscoreReadWindowSeconds (or until
+// 100 wait, or the load finishes) and read with one getMultipleAccounts; each NFT's outcome, notice and
+// message are the same as a read of its own, in arrival order. SafeHighScore writes a score: it checks the balance
+// (with an airdrop off the main network), builds the one-instruction transaction, has the wallet sign it, sends it and
+// follows it to confirmed, after which the entry is read again. Progress is told with notices; log lines go to the log.
 //
 // Registers itself in the service registry when created. Main thread only: handlers, task continuations
 // and callbacks all run there.
@@ -18,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chain/AccountInfo.h"
 #include "chain/ComputeBudget.h"
@@ -58,6 +61,11 @@ class HighscoreService : public engine::Component {
   std::optional<chain::PublicKey> HighscoreSubmitFeePubkey =
       chain::PublicKey::Literal("5FbN4fxYDwwjeWMDy5CAqNAgxVuCH9HgRzTdDbhWNNov");
 
+  // How long arrivals are gathered into one read of their accounts, seconds of unscaled loop time.
+  double HighscoreReadWindowSeconds = 0.25;
+  // Accounts per getMultipleAccounts read (the node's limit).
+  static constexpr std::size_t MaxAccountsPerRead = 100;
+
   void Awake() override;
   // Subscribes to NftArrivedMessage and NftLoadingFinishedMessage.
   void Start() override;
@@ -67,8 +75,9 @@ class HighscoreService : public engine::Component {
   // The key of an entry: the first 8 characters of a base58 key; none for a text shorter than that.
   static std::optional<std::string> GetSeedFromPubkey(std::string_view pubkey);
 
-  // Starts the NFT's entry afresh (score 0, not loaded) and starts reading its account without waiting.
+  // Starts the NFT's entry afresh (score 0, not loaded) and queues the read of its account.
   void OnNftArrivedMessage(const NftArrivedMessage& message);
+  // Reads the queued accounts now.
   void OnAllNftsLoadedMessage(const NftLoadingFinishedMessage& message);
 
   // Reads the NFT's score account (confirmed, base64) through the current wallet's node and yields it, or
@@ -124,6 +133,23 @@ class HighscoreService : public engine::Component {
   // The notice of what the node charges for `transaction` (getFeeForMessage, else its parts).
   static core::Task<void> TellNetworkFee(chain::RpcClient& rpc, const chain::Transaction& transaction,
                                          chain::ComputeBudget budget, chain::Lamports lamportsPerSignature);
+  // Sends the queued reads, in batches of at most MaxAccountsPerRead.
+  void FlushReads();
+  // One getMultipleAccounts for `nfts`, each answer taken as GetHighscoreAccountData takes its own; a
+  // failure goes to the log as a warning, per NFT.
+  core::Task<void> ReadBatch(std::vector<std::shared_ptr<const VantryNft>> nfts);
+  // What a read found for `mint` (`answered` false: the node failed, with `reason`): marks the entry
+  // loaded, tells the player, raises NewHighscoreLoadedMessage. Fails when the NFT has no entry.
+  core::Result<std::optional<chain::AccountInfo>> TakeAnswer(const std::string& mint, bool answered,
+                                                             const std::string& reason,
+                                                             const std::optional<chain::AccountInfo>& account);
+
+  std::vector<std::shared_ptr<const VantryNft>> _queuedReads;
+  bool _flushScheduled = false;
+  // Batch reads in sending order: answers wait in _readyBatches until every earlier batch was taken.
+  std::uint64_t _batchesSent = 0;
+  std::uint64_t _batchesTaken = 0;
+  std::map<std::uint64_t, std::function<void()>> _readyBatches;
 
   // One entry per key, made when an NFT arrives. std::map keeps every entry at one address for good,
   // which the pointers handed out rely on.

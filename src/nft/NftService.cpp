@@ -7,9 +7,11 @@
 #include "chain/ProgramIds.h"
 #include "chain/WalletBase.h"
 #include "core/Log.h"
+#include "core/WorkerPool.h"
 #include "engine/Application.h"
 #include "engine/PreferenceStore.h"
 #include "nft/MetaPlexInteractionService.h"
+#include "nft/NftLoadPipeline.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
@@ -63,24 +65,32 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
   router->RaiseMessage(NftArrivedMessage(dummy));
   router->RaiseMessage(TokenAccountsListedMessage{accounts->size()});
   Notice(std::to_string(accounts->size()) + " token accounts loaded. Getting data now.");
+  // The accounts that hold something, looked up all at once; their outcomes arrive here in this order.
+  std::vector<const chain::TokenAccount*> held;
+  std::vector<std::string> mints;
   for (const chain::TokenAccount& account : *accounts) {
-    const std::string& amount = account.Info.tokenAmount.amount;
-    if (!(std::strtod(amount.c_str(), nullptr) > 0)) continue;
-    auto found =
-        co_await VantryNft::TryGetNftData(account.Info.mint, wallet->ActiveRpcClient(), tryUseLocalContent, false);
-    if (!found) {
-      // Reading the metadata account failed: the load ends here, without its finished message.
-      Log::Error("Loading the NFT of " + account.Info.mint + " failed: " + found.Error());
-      co_return;
-    }
-    if (found.Value()) {
-      auto nft = std::make_shared<VantryNft>(std::move(*found.Value()));
+    if (!(std::strtod(account.Info.tokenAmount.amount.c_str(), nullptr) > 0)) continue;
+    held.push_back(&account);
+    mints.push_back(account.Info.mint);
+  }
+  NftLoadPipeline pipeline(wallet->ActiveRpcClient(), core::WorkerPool::Default(), tryUseLocalContent, NftImageSize);
+  NftLoadPipeline::Deliver arrived = [&](std::size_t index, std::optional<VantryNft> found) {
+    const chain::TokenAccount& account = *held[index];
+    if (found) {
+      auto nft = std::make_shared<VantryNft>(std::move(*found));
       nft->TokenAccount = account;
       MetaPlexNFts.push_back(nft);
       router->RaiseMessage(NftArrivedMessage(nft));
     } else {
       router->RaiseMessage(TokenArrivedMessage(account.Info));
     }
+  };
+  auto ran = co_await pipeline.Run(std::move(mints), std::move(arrived));
+  if (!ran) {
+    // Reading metadata accounts failed: the load ends at the first NFT of that read, without its finished
+    // message.
+    Log::Error("Loading the NFT of " + pipeline.FailedMint() + " failed: " + ran.Error());
+    co_return;
   }
   const std::string selected = GetSelectedNftPubKey();
   auto records = MetaPlexNFts;

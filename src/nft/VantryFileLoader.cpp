@@ -24,28 +24,46 @@ std::optional<Image> DecodeOrNone(const std::string& body, const std::string& ur
   return decoded.Value();
 }
 
-core::Task<core::HttpResponse> Fetch(std::string url) {
-  core::HttpRequest request;
-  request.url = GatewayAddress::Resolve(url);
-  request.timeoutSeconds = VantryFileLoader::TimeoutSeconds;
-  request.maxResponseBytes = VantryFileLoader::MaxBytes;
-  co_return co_await core::HttpClient::Default().Send(std::move(request));
-}
+bool IsGifUrl(const std::string& url) { return url.find("gif") != std::string::npos; }
 
 template <class T>
-std::optional<T> Decode(const std::string& text);
+std::optional<T> Decode(std::string_view text);
 template <>
-std::optional<NftJson> Decode<NftJson>(const std::string& text) {
+std::optional<NftJson> Decode<NftJson>(std::string_view text) {
   return NftJsonCodec::DocumentFromText(text);
 }
 template <>
-std::optional<VantryNft> Decode<VantryNft>(const std::string& text) {
+std::optional<VantryNft> Decode<VantryNft>(std::string_view text) {
   return NftJsonCodec::FromCacheText(text);
 }
 }  // namespace
 
+core::Task<core::HttpResponse> VantryFileLoader::FetchBytes(std::string url) {
+  core::HttpRequest request;
+  request.url = GatewayAddress::Resolve(url);
+  request.timeoutSeconds = TimeoutSeconds;
+  request.maxResponseBytes = MaxBytes;
+  co_return co_await core::HttpClient::Default().Send(std::move(request));
+}
+
+std::optional<Image> VantryFileLoader::DecodeImage(const std::string& url, core::ByteView bytes, LogLines& logs) {
+  if (IsGifUrl(url)) {
+    // A GIF that does not decode yields none quietly, as LoadGif does.
+    auto frame = engine::ImageCodec::DecodeGifFirstFrame(
+        bytes, [&logs](const std::string& comment) { logs.emplace_back(core::LogLevel::Info, comment); });
+    if (!frame) return std::nullopt;
+    return frame.Value();
+  }
+  auto decoded = engine::ImageCodec::Decode(bytes, VectorImageSize);
+  if (!decoded) {
+    logs.emplace_back(core::LogLevel::Info, "Image at " + url + " could not be decoded: " + decoded.Error());
+    return std::nullopt;
+  }
+  return decoded.Value();
+}
+
 core::Task<std::optional<Image>> VantryFileLoader::LoadTexture(std::string filePath) {
-  core::HttpResponse response = co_await Fetch(filePath);
+  core::HttpResponse response = co_await FetchBytes(filePath);
   if (!response.Arrived()) {
     Log::Info(response.error);
     co_return std::nullopt;
@@ -54,7 +72,7 @@ core::Task<std::optional<Image>> VantryFileLoader::LoadTexture(std::string fileP
 }
 
 core::Task<std::optional<Image>> VantryFileLoader::LoadGif(std::string filePath) {
-  core::HttpResponse response = co_await Fetch(filePath);
+  core::HttpResponse response = co_await FetchBytes(filePath);
   if (!response.Arrived()) {
     Log::Info(response.error);
     co_return std::nullopt;
@@ -71,7 +89,7 @@ std::optional<Image> VantryFileLoader::GetTextureFromGifByteStream(core::ByteVie
 
 template <class T>
 core::Task<VantryFileLoader::Fetched<T>> VantryFileLoader::FetchJson(std::string path) {
-  core::HttpResponse response = co_await Fetch(path);
+  core::HttpResponse response = co_await FetchBytes(path);
   if (!response.Arrived()) co_return Fetched<T>{core::Fail(response.error), true};
   if (!response.Succeeded()) {
     const bool transient = response.status >= 500 || response.status == 429;
@@ -89,7 +107,7 @@ core::Task<core::Result<std::optional<T>>> VantryFileLoader::LoadJson(std::strin
 template <class T>
 core::Task<core::Result<std::optional<T>>> VantryFileLoader::LoadFile(std::string path, std::string /*optionalName*/) {
   if constexpr (std::is_same_v<T, Image>) {
-    if (path.find("gif") != std::string::npos) co_return co_await LoadGif(std::move(path));
+    if (IsGifUrl(path)) co_return co_await LoadGif(std::move(path));
     co_return co_await LoadTexture(std::move(path));
   } else {
     co_return co_await LoadJson<T>(std::move(path));
@@ -100,13 +118,18 @@ template <class T>
 std::optional<T> VantryFileLoader::LoadFileFromLocalPath(const core::Storage& storage, const std::string& path) {
   auto bytes = storage.Read(path);
   if (!bytes) return std::nullopt;
+  return DecodeLocal<T>(*bytes);
+}
+
+template <class T>
+std::optional<T> VantryFileLoader::DecodeLocal(std::string_view bytes) {
   if constexpr (std::is_same_v<T, Image>) {
     auto decoded =
-        engine::ImageCodec::Decode(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+        engine::ImageCodec::Decode(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (!decoded) return std::nullopt;
     return decoded.Value();
   } else {
-    return Decode<T>(*bytes);
+    return Decode<T>(bytes);
   }
 }
 
@@ -116,9 +139,11 @@ core::Status VantryFileLoader::SaveToPersistenDataPath(core::Storage& storage, c
     if (!data) return core::Fail("no image to save");
     auto png = engine::ImageCodec::EncodePng(*data);
     if (!png) return core::Fail(png.Error());
-    return storage.WriteAtomically(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    return storage.WriteAtomically(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()),
+                                   core::Storage::Access::Shared, core::Durability::Replaceable);
   } else {
-    return storage.WriteAtomically(path, NftJsonCodec::ToCacheText(data));
+    return storage.WriteAtomically(path, NftJsonCodec::ToCacheText(data), core::Storage::Access::Shared,
+                                   core::Durability::Replaceable);
   }
 }
 
@@ -128,6 +153,8 @@ template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::Load
 template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::LoadJson<NftJson>(std::string);
 template core::Task<VantryFileLoader::Fetched<NftJson>> VantryFileLoader::FetchJson<NftJson>(std::string);
 template std::optional<Image> VantryFileLoader::LoadFileFromLocalPath<Image>(const core::Storage&, const std::string&);
+template std::optional<Image> VantryFileLoader::DecodeLocal<Image>(std::string_view);
+template std::optional<VantryNft> VantryFileLoader::DecodeLocal<VantryNft>(std::string_view);
 template std::optional<VantryNft> VantryFileLoader::LoadFileFromLocalPath<VantryNft>(const core::Storage&,
                                                                                      const std::string&);
 template core::Status VantryFileLoader::SaveToPersistenDataPath<Image>(core::Storage&, const std::string&,

@@ -17,8 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Bytes.h"
+#include "core/HttpTypes.h"
+#include "core/Log.h"
 #include "core/Result.h"
 #include "core/Storage.h"
 #include "core/Task.h"
@@ -30,6 +34,8 @@ class Texture;
 }
 
 using Image = std::shared_ptr<engine::Texture>;
+// Log lines kept to be written later, on the main thread, in order.
+using LogLines = std::vector<std::pair<core::LogLevel, std::string>>;
 
 class VantryFileLoader {
  public:
@@ -58,10 +64,20 @@ class VantryFileLoader {
   static core::Task<core::Result<std::optional<T>>> LoadJson(std::string path);
   template <class T>
   static core::Task<Fetched<T>> FetchJson(std::string path);
+  // The pieces of LoadFile<Image>, for loaders that decode elsewhere: the bytes at `url` (through its
+  // gateway) with the limits above (a response with `error` set when none arrived); and the image those bytes hold,
+  // read as a GIF when the URL contains "gif", none when they do not decode. DecodeImage runs on any thread: the lines
+  // LoadFile would log (GIF comments, why the image did not decode) go to `logs` instead.
+  static core::Task<core::HttpResponse> FetchBytes(std::string url);
+  static std::optional<Image> DecodeImage(const std::string& url, core::ByteView bytes, LogLines& logs);
   // The local file as a T; none when it is missing or does not decode.
   template <class T>
   static std::optional<T> LoadFileFromLocalPath(const core::Storage& storage, const std::string& path);
-  // Writes `data` to `path` of `storage` (PNG for images), replacing a file that is there.
+  // The bytes of a local file as a T; none when they do not decode. Any thread.
+  template <class T>
+  static std::optional<T> DecodeLocal(std::string_view bytes);
+  // Writes `data` to `path` of `storage` (PNG for images), replacing a file that is there atomically but
+  // without waiting for the disk: a cache file lost in a crash is fetched again.
   template <class T>
   static core::Status SaveToPersistenDataPath(core::Storage& storage, const std::string& path, const T& data);
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chain/AccountInfo.h"
@@ -19,7 +20,8 @@ class Texture;
 }
 namespace chain {
 class RpcClient;
-}
+struct TokenMetadata;
+}  // namespace chain
 namespace core {
 template <class T>
 class Result;
@@ -92,10 +94,11 @@ struct VantryNft {
   VantryNft() = default;
   explicit VantryNft(NftMetadata metadata) : MetaplexData(std::move(metadata)) {}
 
-  // ---- lookup of a mint (main thread; see VantryNft.cpp) ----
-  // The NFT of `mint`: from the disk cache when allowed and complete, else from its metadata account, its
-  // document and its image, which are then cached. None for a mint that is not an NFT (it goes on the
-  // ignore list) or is not a key at all. Fails only when reading the metadata account fails.
+  // ---- lookup of a mint (main thread; see VantryNft.cpp and NftLoadPipeline) ----
+  // The NFT of `mint`: from the disk cache when allowed and complete (no metadata address is derived
+  // then), else from its metadata account, its document and its image, which are then cached. None for a
+  // mint that is not an NFT (it goes on the ignore list) or is not a key at all. Fails only when reading
+  // the metadata account fails.
   static core::Task<core::Result<std::optional<VantryNft>>> TryGetNftData(std::string mint,
                                                                           chain::RpcClient& connection,
                                                                           bool tryUseLocalContent);
@@ -106,10 +109,18 @@ struct VantryNft {
                                                                           bool tryUseLocalContent,
                                                                           bool clearIgnoreList);
   static std::optional<VantryNft> TryLoadNftFromLocal(const std::string& mint);
+  // The name of `mint`'s cache file with `extension` (".json", ".png") in the data files; none when the
+  // mint is not a key (only a key may become a file name).
+  static std::optional<std::string> CacheFile(const std::string& mint, const char* extension);
+  // The record of a cache file pair's bytes, with its image; none when either does not decode, so a
+  // broken cache file is fetched again, never shown. Any thread.
+  static std::optional<VantryNft> FromCacheBytes(std::string_view json, std::string_view png);
+  // The metadata record of a parsed metadata account (document and image not yet fetched).
+  static NftMetadata MetadataFromChain(const chain::TokenMetadata& parsed);
   static IgnoreTokenList GetIgnoreTokenList();
   static bool IsTokenMintIgnored(const std::string& mint);
   static void AddToIgnoredTokenListAndSave(const std::string& mint);
-  // A new image of the given size (aspect ratio not kept); the source is unchanged.
+  // A new image of the given size (aspect ratio not kept); the source is unchanged. Any thread.
   static std::shared_ptr<engine::Texture> Resize(const engine::Texture& texture2D, int targetX, int targetY);
 
   NftMetadata MetaplexData;

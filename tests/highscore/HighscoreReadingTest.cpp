@@ -1,18 +1,23 @@
-// Reading highscores: the service against a loopback node whose getAccountInfo answer each case sets, so
+// Reading highscores: the service against a loopback node whose account answer each case sets (given for
+// getAccountInfo, and repeated per key for the getMultipleAccounts that reads arrivals), so
 // the walk over the account's data texts, the notices and messages, the entry keys and the sums can be
 // checked exactly.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "../support/LoopbackHttpServer.h"
 #include "../support/SceneRunner.h"
+#include "chain/Base64.h"
 #include "chain/InGameWallet.h"
 #include "chain/Keypair.h"
 #include "core/Log.h"
 #include "core/MemoryStorage.h"
+#include "highscore/HighscoreProgram.h"
 #include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
 #include "services/Messages.h"
@@ -36,6 +41,18 @@ std::string Account(const std::string& dataJson, bool executable = false) {
          R"(,"lamports":918720,"owner":"F3qQ9mJep9hwCkJRtRSUcxov5etdRvQU9NBFpPjh4LKo","rentEpoch":18446744073709551615,"space":4})";
 }
 
+// A getAccountInfo answer as the answer to a getMultipleAccounts of `keys` keys: its value, once per key.
+// Answers without a result (errors, HTTP failures) stay as they are.
+TestResponse ForKeys(TestResponse single, std::size_t keys) {
+  auto json = nlohmann::json::parse(single.body, nullptr, false);
+  if (!json.is_object() || !json.contains("result")) return single;
+  nlohmann::json values = nlohmann::json::array();
+  for (std::size_t i = 0; i < keys; ++i) values.push_back(json["result"]["value"]);
+  json["result"]["value"] = values;
+  single.body = json.dump();
+  return single;
+}
+
 std::shared_ptr<VantryNft> NftOfMint(const std::string& mint) {
   NftMetadata metadata;
   metadata.mint = mint;
@@ -50,7 +67,15 @@ class HighscoreReadingTest : public ::testing::Test {
       ++requests;
       const bool program =
           request.body.find(HighscoreService::HighscoreProgramPublicKey.ToBase58()) != std::string::npos;
-      return program ? programAnswer : accountAnswer;
+      if (program) return programAnswer;
+      auto asked = nlohmann::json::parse(request.body, nullptr, false);
+      if (asked.is_object() && asked.value("method", "") == "getMultipleAccounts") {
+        std::vector<std::string> keys = asked["params"][0];
+        multipleReads.push_back(keys);
+        if (!scoreOf.empty()) return ScoresOf(keys);
+        return ForKeys(accountAnswer, keys.size());
+      }
+      return accountAnswer;
     });
     auto& holder = runner.scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
     nfts = &runner.scene.CreateObject("NftService").AddComponent<NftService>();
@@ -85,6 +110,22 @@ class HighscoreReadingTest : public ::testing::Test {
     return entry;
   }
 
+  // An answer giving each key its score from scoreOf (no account for a key not in it).
+  TestResponse ScoresOf(const std::vector<std::string>& keys) {
+    std::string values;
+    for (auto& k : keys) {
+      auto it = scoreOf.find(k);
+      std::uint8_t le[4] = {0, 0, 0, 0};
+      if (it != scoreOf.end())
+        for (int b = 0; b < 4; ++b) le[b] = static_cast<std::uint8_t>(it->second >> (8 * b));
+      values +=
+          (values.empty() ? "" : ",") +
+          (it == scoreOf.end() ? std::string("null")
+                               : Account("[\"" + chain::Base64::Encode(core::ByteView(le, 4)) + "\",\"base64\"]"));
+    }
+    return Json(AccountAnswer("[" + values + "]"));
+  }
+
   LoopbackHttpServer node;
   core::MemoryStorage noKeystore;
   SceneRunner runner;
@@ -94,6 +135,8 @@ class HighscoreReadingTest : public ::testing::Test {
   TestResponse accountAnswer = Json(AccountAnswer("null"));
   TestResponse programAnswer = Json(AccountAnswer(Account(R"(["","base64"])", true)));
   int requests = 0;
+  std::vector<std::vector<std::string>> multipleReads;  // the keys of each getMultipleAccounts
+  std::map<std::string, std::uint32_t> scoreOf;         // score account → its score, for ScoresOf
   std::vector<HighscoreEntry*> loaded;
   std::vector<std::string> logs;
   core::Log::ReceiverId logReceiver = 0;
@@ -139,6 +182,41 @@ TEST_F(HighscoreReadingTest, OnlyDataTextsThatDecodeToFourBytesOrMoreGiveAScore)
       EXPECT_EQ(loaded.front(), entry) << "the message carries the stored entry";
     }
   }
+}
+
+TEST_F(HighscoreReadingTest, ArrivalsAreReadInBatchesOfAHundredWithEachOutcomeInArrivalOrder) {
+  service->HighscoreReadWindowSeconds = 1000;  // only a full batch or the end of the load sends
+  std::vector<std::shared_ptr<VantryNft>> arrived;
+  std::vector<std::string> expected;
+  for (std::uint32_t i = 0; i < 150; ++i) {
+    auto nft = NftOfMint(chain::Keypair::Generate().PublicKey().ToBase58());
+    auto address = HighscoreProgram::ScoreAddress(*chain::PublicKey::FromBase58(nft->MetaplexData.mint));
+    if (i % 3 != 2) {
+      std::lock_guard<std::mutex> lock(mutex);
+      scoreOf[address->address.ToBase58()] = 1000 + i;
+    }
+    expected.push_back(i % 3 != 2 ? "High score of your NFT is: " + std::to_string(1000 + i)
+                                  : "No high score found yet.");
+    arrived.push_back(nft);
+  }
+  for (auto& nft : arrived) runner.router->RaiseMessage(NftArrivedMessage(nft));
+  EXPECT_EQ(multipleReads.size(), 0u) << "nothing is sent before the loop runs";
+  runner.router->RaiseMessage(NftLoadingFinishedMessage{});
+  ASSERT_TRUE(runner.RunUntil(
+      [&] {
+        for (auto& nft : arrived)
+          if (!service->GetHighscoreForPubkey(nft->MetaplexData.mint)->AccountLoaded) return false;
+        return true;
+      },
+      10, false));
+  ASSERT_EQ(multipleReads.size(), 2u) << "150 arrivals, ⌈150/100⌉ reads";
+  EXPECT_EQ(multipleReads[0].size() + multipleReads[1].size(), 150u);
+  EXPECT_EQ(std::max(multipleReads[0].size(), multipleReads[1].size()), 100u) << "sent together, either may come first";
+  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(runner.notices, expected) << "in arrival order, whichever read the node answered first";
+  EXPECT_EQ(loaded.size(), 100u);
+  for (std::uint32_t i = 0; i < 150; ++i)
+    EXPECT_EQ(service->GetHighscoreForPubkey(arrived[i]->MetaplexData.mint)->Highscore, i % 3 != 2 ? 1000 + i : 0);
 }
 
 TEST_F(HighscoreReadingTest, ASecondArrivalStartsTheSameEntryAfreshUntilItsReadCompletes) {

@@ -6,7 +6,9 @@
 #include "../support/DevNodeProcess.h"
 #include "../support/SceneRunner.h"
 #include "../support/TestFolder.h"
+#include "NftTestScene.h"
 #include "chain/InGameWallet.h"
+#include "chain/ProgramIds.h"
 #include "core/AtomicFile.h"
 #include "core/HttpClient.h"
 #include "engine/Application.h"
@@ -43,18 +45,10 @@ class NftServiceTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   void Build() {
-    runner.reset();
-    runner = std::make_unique<SceneRunner>();
-    runner->UseDataFolder(dir);
-    rpc = std::make_shared<chain::RpcClient>(node->Rpc());
-    holder = &runner->scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
-    runner->scene.CreateObject("TransactionService").AddComponent<TransactionService>();
-    nfts = &runner->scene.CreateObject("NftService").AddComponent<NftService>();
-    burner = &runner->scene.CreateObject("MetaPlexInteractionService").AddComponent<MetaPlexInteractionService>();
-    nfts->LocalDummyNft = engine::Texture::Solid(8, 8, 255, 200, 0);
-    holder->InGameWallet =
-        std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, engine::Application::DataFiles(),
-                                              "wallet.json", chain::KeystoreCost::Minimal());
+    scene.reset();
+    scene = std::make_unique<testing::NftTestScene>(dir, node->Rpc());
+    runner = scene->runner.get(), rpc = scene->rpc, holder = scene->holder, nfts = scene->nfts;
+    burner = scene->burner;
     runner->Start();
     auto& r = *runner->router;
     r.AddHandler(Handler<NftLoadingStartedMessage>::From(
@@ -73,15 +67,12 @@ class NftServiceTest : public ::testing::Test {
     runner->notices.clear();
     runner->Await(nfts->RequestNftsFromPublicKey(key, cached), 60);
   }
-  std::shared_ptr<VantryNft> Named(const std::string& name) {
-    for (auto& n : nfts->MetaPlexNFts)
-      if (n->MetaplexData.data.name == name) return n;
-    return nullptr;
-  }
+  std::shared_ptr<VantryNft> Named(const std::string& name) const { return scene->Named(name); }
 
   static inline DevNodeProcess* node = nullptr;
   std::filesystem::path dir;
-  std::unique_ptr<SceneRunner> runner;
+  std::unique_ptr<testing::NftTestScene> scene;
+  SceneRunner* runner = nullptr;
   std::shared_ptr<chain::RpcClient> rpc;
   WalletHolderService* holder = nullptr;
   NftService* nfts = nullptr;
@@ -135,8 +126,8 @@ TEST_F(NftServiceTest, WarmLoadServesTheCacheAndRestoresTheSelection) {
   Load(true);
   // Only the two NFTs without a cached image are read again (their document, and one image that is 404).
   EXPECT_EQ(http.GetsSent() - gets, 3u);
-  EXPECT_EQ(http.PostsSent() - posts, 4u)
-      << "token accounts of both token programs, and the two incomplete NFTs' metadata";
+  EXPECT_EQ(http.PostsSent() - posts, 3u)
+      << "token accounts of both token programs, and the two incomplete NFTs' metadata in one call";
   auto selected = std::find(events.begin(), events.end(), "selected:Night Owl");
   ASSERT_NE(selected, events.end());
   EXPECT_LT(selected - events.begin(), static_cast<long>(events.size()) - 1) << "before the finished message";
@@ -212,6 +203,74 @@ TEST_F(NftServiceTest, BurnWithoutANodeOnlySaysThereIsNoBlockhash) {
   EXPECT_FALSE(burned);
   EXPECT_EQ(runner->notices, (std::vector<std::string>{"Block hash null. Connected to internet?"}));
   node->AdminCall("POST", "/admin/faults/clear", "{}");
+}
+
+TEST_F(NftServiceTest, AnswersOutOfOrderAndLateGiveTheMessagesAndNoticesOfASequentialLoad) {
+  // The one-mint lookup, one mint after another, as the game once loaded: the sequence to match.
+  auto accounts = runner->Await(rpc->GetTokenAccountsByOwner(*chain::PublicKey::FromBase58(key), chain::programs::Token,
+                                                             chain::Commitment::Finalized));
+  ASSERT_TRUE(accounts) << accounts.reason;
+  std::vector<std::string> sequential;
+  runner->notices.clear();
+  engine::Application::Preferences().DeleteKey("IgnoredTokenList");
+  for (auto& account : accounts.result->value) {
+    if (!(std::strtod(account.Info.tokenAmount.amount.c_str(), nullptr) > 0)) continue;
+    auto found = runner->Await(VantryNft::TryGetNftData(account.Info.mint, *rpc, false, false), 30);
+    ASSERT_TRUE(found) << found.Error();
+    for (auto& n : runner->notices) sequential.push_back(n);
+    runner->notices.clear();
+    sequential.push_back(found.Value() ? "nft:" + found.Value()->MetaplexData.data.name : "token:" + account.Info.mint);
+  }
+
+  std::vector<std::string> merged;
+  auto& r = *runner->router;
+  r.AddHandler(Handler<ShowBlimpMessage>::From([&](const ShowBlimpMessage& m) {
+    if (m.BlimpText.find(" token accounts loaded.") == std::string::npos) merged.push_back(m.BlimpText);
+  }));
+  r.AddHandler(Handler<NftArrivedMessage>::From([&](const NftArrivedMessage& m) {
+    if (m.NewNFt->MetaplexData.data.name != "Dummy Nft") merged.push_back("nft:" + m.NewNFt->MetaplexData.data.name);
+  }));
+  r.AddHandler(Handler<TokenArrivedMessage>::From(
+      [&](const TokenArrivedMessage& m) { merged.push_back("token:" + m.TokenAccountInfoDetails.mint); }));
+  node->AdminCall("POST", "/admin/fault", R"({"web":"/doc/","delayMs":10,"spreadMs":250})");
+  node->AdminCall("POST", "/admin/fault", R"({"web":"/img/","delayMs":10,"spreadMs":250})");
+  Load(false);
+  node->AdminCall("POST", "/admin/faults/clear", "{}");
+  EXPECT_EQ(merged, sequential);
+  EXPECT_EQ(events.back(), "finished");
+}
+
+TEST_F(NftServiceTest, AColdLoadOfManyNftsTakesOneMetadataCallPerHundredAndTwoGetsPerNft) {
+  // 150 NFTs in all: the gift's 12 (the 404 document and the cut-off one fetch no image) and 138 more.
+  node->AdminCall("POST", "/admin/seed", R"({"owner":")" + key + R"(","count":138})");
+  auto& http = core::HttpClient::Default();
+  std::size_t gets = http.GetsSent(), posts = http.PostsSent();
+  Load(false);
+  ASSERT_EQ(events.back(), "finished");
+  EXPECT_EQ(nfts->MetaPlexNFts.size(), 1u + 149u) << "the dummy and every NFT but the lost document";
+  // getTokenAccountsByOwner for each token program + ⌈151/100⌉ getMultipleAccounts (the 150 mints and the
+  // game token's).
+  EXPECT_EQ(http.PostsSent() - posts, 2u + 2u);
+  EXPECT_EQ(http.GetsSent() - gets, 2u * 150u - 2u);
+}
+
+TEST_F(NftServiceTest, ACacheFileThatDoesNotDecodeIsFetchedAgainNeverShownBroken) {
+  Load(true);
+  auto owl = Named("Night Owl"), pilot = Named("Pixel Pilot");
+  const auto png = dir / (owl->MetaplexData.mint + ".png"), json = dir / (pilot->MetaplexData.mint + ".json");
+  const std::string goodPng = *core::ReadWholeFile(png);
+  ASSERT_TRUE(core::WriteFileAtomically(png, goodPng.substr(0, goodPng.size() / 2)));  // cut off
+  ASSERT_TRUE(core::WriteFileAtomically(json, "{\"MetaplexData\":"));
+  auto& http = core::HttpClient::Default();
+  std::size_t gets = http.GetsSent();
+  Load(true);
+  EXPECT_EQ(http.GetsSent() - gets, 3u + 4u) << "the two incomplete NFTs' 3, and both broken ones' document and image";
+  for (const char* name : {"Night Owl", "Pixel Pilot"}) {
+    auto nft = Named(name);
+    ASSERT_TRUE(nft && nft->MetaplexData.nftImage && nft->MetaplexData.nftImage->file) << name;
+    EXPECT_EQ(nft->MetaplexData.nftImage->file->Width(), 75) << name;
+  }
+  EXPECT_EQ(*core::ReadWholeFile(png), goodPng) << "rewritten whole";
 }
 
 }  // namespace

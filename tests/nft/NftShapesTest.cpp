@@ -10,6 +10,7 @@
 #include "../support/DevNodeProcess.h"
 #include "../support/SceneRunner.h"
 #include "../support/TestFolder.h"
+#include "NftTestScene.h"
 #include "chain/InGameWallet.h"
 #include "chain/ProgramIds.h"
 #include "engine/Texture.h"
@@ -38,17 +39,9 @@ class NftShapesTest : public ::testing::Test {
     GatewayAddress::IpfsGateway = node->Web() + "/ipfs/";
     GatewayAddress::ArweaveGateway = node->Web() + "/ar/";
     dir = vantry::testing::FreshTestFolder("vantry-nft-shapes");
-    runner = std::make_unique<SceneRunner>();
-    runner->UseDataFolder(dir);
-    rpc = std::make_shared<chain::RpcClient>(node->Rpc());
-    holder = &runner->scene.CreateObject("WalletHolderService").AddComponent<WalletHolderService>();
-    runner->scene.CreateObject("TransactionService").AddComponent<TransactionService>();
-    nfts = &runner->scene.CreateObject("NftService").AddComponent<NftService>();
-    burner = &runner->scene.CreateObject("MetaPlexInteractionService").AddComponent<MetaPlexInteractionService>();
-    nfts->LocalDummyNft = engine::Texture::Solid(8, 8, 255, 200, 0);
-    holder->InGameWallet =
-        std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, engine::Application::DataFiles(),
-                                              "wallet.json", chain::KeystoreCost::Minimal());
+    scene = std::make_unique<testing::NftTestScene>(dir, node->Rpc());
+    runner = scene->runner.get(), rpc = scene->rpc, holder = scene->holder, nfts = scene->nfts;
+    burner = scene->burner;
     runner->Start();
     auto login = runner->Await(holder->Login(true));
     ASSERT_TRUE(login) << login.Error();
@@ -62,11 +55,7 @@ class NftShapesTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
   void Load() { runner->Await(nfts->RequestNftsFromPublicKey(key, true), 120); }
-  std::shared_ptr<VantryNft> Named(const std::string& name) {
-    for (auto& n : nfts->MetaPlexNFts)
-      if (n->MetaplexData.data.name == name) return n;
-    return nullptr;
-  }
+  std::shared_ptr<VantryNft> Named(const std::string& name) const { return scene->Named(name); }
   // The demo collection's entry of `slug` for this test's wallet.
   nlohmann::json Entry(const std::string& slug) {
     auto col = nlohmann::json::parse(node->AdminCall("GET", "/admin/collection"));
@@ -77,7 +66,8 @@ class NftShapesTest : public ::testing::Test {
 
   static inline DevNodeProcess* node = nullptr;
   std::filesystem::path dir;
-  std::unique_ptr<SceneRunner> runner;
+  std::unique_ptr<testing::NftTestScene> scene;
+  SceneRunner* runner = nullptr;
   std::shared_ptr<chain::RpcClient> rpc;
   WalletHolderService* holder = nullptr;
   NftService* nfts = nullptr;

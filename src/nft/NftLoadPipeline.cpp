@@ -1,0 +1,325 @@
+#include "nft/NftLoadPipeline.h"
+
+#include "chain/KnownAddresses.h"
+#include "chain/RpcClient.h"
+#include "chain/TokenMetadata.h"
+#include "core/MainLoop.h"
+#include "core/WorkerPool.h"
+#include "engine/Application.h"
+#include "engine/ImageCodec.h"
+#include "nft/VantryFileLoader.h"
+
+namespace vantry {
+
+using core::LogLevel;
+
+struct NftLoadPipeline::Item {
+  std::string mint;
+  std::optional<std::size_t> sameAs;  // an earlier item of the same mint: it gets that one's outcome
+  bool done = false;
+  std::optional<VantryNft> nft;
+  Ignore ignore = Ignore::No;
+  bool failed = false;  // its metadata account could not be read
+  std::string reason;   // why it failed or could not be parsed
+  LogLines logs;        // written when it is delivered
+};
+
+// ---- metadata accounts, gathered into getMultipleAccounts calls -------------------------------------------
+
+// Lookups ask for one account each; asks are queued and sent as one call when 100 are waiting or when the
+// main thread next drains its dispatcher (so the asks of one burst of lookups go out together). While held
+// (cache reads still running, whose misses will ask too) only full calls go out.
+class NftLoadPipeline::AccountBatch {
+ public:
+  struct Answer {
+    std::string error;  // empty when the node answered
+    std::optional<chain::AccountInfo> account;
+  };
+  struct Awaiter {
+    AccountBatch& batch;
+    chain::PublicKey key;
+    Answer answer;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(coro::coroutine_handle<> h) { batch.Queue(this, h); }
+    Answer await_resume() { return std::move(answer); }
+  };
+
+  explicit AccountBatch(chain::RpcClient& rpc) : _rpc(rpc) {}
+  Awaiter Get(chain::PublicKey key) { return Awaiter{*this, key, {}}; }
+  void Hold(bool held) {
+    _held = held;
+    if (!held && !_queue.empty()) PostFlush();
+  }
+
+ private:
+  struct Waiting {
+    Awaiter* awaiter;
+    coro::coroutine_handle<> handle;
+  };
+
+  void Queue(Awaiter* awaiter, coro::coroutine_handle<> handle) {
+    _queue.push_back({awaiter, handle});
+    if (_queue.size() >= MaxKeysPerCall)
+      Flush();
+    else if (_queue.size() == 1 && !_held)
+      PostFlush();
+  }
+
+  void PostFlush() {
+    std::weak_ptr<int> life = _life;
+    core::MainLoop::Main().GetDispatcher().Post([this, life] {
+      if (!life.expired()) Flush();
+    });
+  }
+
+  void Flush() {
+    if (_queue.empty()) return;
+    std::vector<Waiting> batch = std::move(_queue);
+    _queue.clear();
+    core::StartDetached(Send(_rpc, std::move(batch)));
+  }
+
+  // Static: the batch object may be gone once the last lookup it resumes has ended the run.
+  static core::Task<void> Send(chain::RpcClient& rpc, std::vector<Waiting> batch) {
+    std::vector<chain::PublicKey> keys;
+    for (auto& w : batch) keys.push_back(w.awaiter->key);
+    auto response = co_await rpc.GetMultipleAccounts(keys, chain::Commitment::Finalized);
+    std::string error;
+    if (!response)
+      error = response.reason;
+    else if (response.result->value.size() != keys.size())
+      error = "the node answered " + std::to_string(response.result->value.size()) + " accounts for " +
+              std::to_string(keys.size()) + " keys";
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      batch[i].awaiter->answer.error = error;
+      if (error.empty()) batch[i].awaiter->answer.account = std::move(response.result->value[i]);
+    }
+    for (auto& w : batch) {
+      coro::coroutine_handle<> h = w.handle;
+      h.resume();
+    }
+  }
+
+  chain::RpcClient& _rpc;
+  std::vector<Waiting> _queue;
+  bool _held = false;
+  std::shared_ptr<int> _life = std::make_shared<int>(0);  // a posted flush checks the batch still exists
+};
+
+// ---- thumbnails, made on a worker ------------------------------------------------------------------------
+
+namespace {
+
+struct Thumbnail {
+  Image image;  // none when the bytes did not decode
+  core::Bytes png;
+  LogLines logs;
+  std::string error;  // why the PNG could not be made
+};
+
+// Any thread: decode, shrink to size × size, encode as PNG.
+Thumbnail MakeThumbnail(const std::string& url, const std::string& bytes, int size) {
+  Thumbnail t;
+  auto decoded = VantryFileLoader::DecodeImage(
+      url, core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), t.logs);
+  if (!decoded) return t;
+  t.image = VantryNft::Resize(**decoded, size, size);
+  if (auto png = engine::ImageCodec::EncodePng(*t.image))
+    t.png = std::move(png).Value();
+  else
+    t.error = png.Error();
+  return t;
+}
+
+}  // namespace
+
+// ---- the run ----------------------------------------------------------------------------------------------
+
+NftLoadPipeline::NftLoadPipeline(chain::RpcClient& rpc, core::WorkerPool& workers, bool tryUseLocalContent,
+                                 int imageSize)
+    : _rpc(rpc),
+      _workers(workers),
+      _tryUseLocalContent(tryUseLocalContent),
+      _imageSize(imageSize),
+      _batch(std::make_unique<AccountBatch>(rpc)) {}
+
+NftLoadPipeline::~NftLoadPipeline() = default;
+
+const std::string& NftLoadPipeline::FailedMint() const { return _items[_failedAt].mint; }
+
+namespace {
+struct AllEnded {
+  std::size_t& running;
+  coro::coroutine_handle<>& waiting;
+  bool await_ready() const noexcept { return running == 0; }
+  void await_suspend(coro::coroutine_handle<> h) { waiting = h; }
+  void await_resume() const noexcept {}
+};
+}  // namespace
+
+core::Task<core::Status> NftLoadPipeline::Run(std::vector<std::string> mints, Deliver deliver) {
+  _deliver = std::move(deliver);
+  for (auto& m : VantryNft::GetIgnoreTokenList().TokenList) _ignored.insert(m);
+  _items.resize(mints.size());
+  for (std::size_t i = 0; i < mints.size(); ++i) {
+    _items[i].mint = std::move(mints[i]);
+    for (std::size_t j = 0; j < i && !_items[i].sameAs; ++j)
+      if (_items[j].mint == _items[i].mint && !_items[j].sameAs) _items[i].sameAs = j;
+  }
+  _running = _items.size();
+  // Each lookup runs up to its first wait here; the metadata asks of all of them gather in the batch.
+  for (std::size_t i = 0; i < _items.size(); ++i) core::StartDetached(Look(i));
+  AllEnded ended{_running, _waiting};
+  co_await ended;
+  if (!_failure.empty()) co_return core::Fail(_failure);
+  co_return core::Success();
+}
+
+core::Task<void> NftLoadPipeline::Look(std::size_t index) {
+  Item& item = _items[index];  // _items is not resized while lookups run
+  auto abandoned = [&] { return !_failure.empty() && index > _failedAt; };
+  if (item.sameAs || _ignored.count(item.mint)) {
+    Finished(index);
+    co_return;
+  }
+  auto key = chain::PublicKey::FromBase58(item.mint);
+  if (!key) {
+    item.logs.emplace_back(LogLevel::Warning, "Token mint is not a public key, skipped: " + item.mint.substr(0, 64));
+    Finished(index);
+    co_return;
+  }
+  if (_tryUseLocalContent) {
+    // The files are read here (the storage is the main thread's), decoded on a worker. Named, not inside
+    // the co_await: g++ 12 miscompiles temporaries holding strings there.
+    auto& files = engine::Application::DataFiles();
+    auto json = files.Read(*VantryNft::CacheFile(item.mint, ".json"));
+    auto png = json ? files.Read(*VantryNft::CacheFile(item.mint, ".png")) : std::nullopt;
+    std::function<std::optional<VantryNft>()> read = [json = std::move(json), png = std::move(png)] {
+      return json && png ? VantryNft::FromCacheBytes(*json, *png) : std::nullopt;
+    };
+    if (_reading++ == 0) _batch->Hold(true);
+    auto cached = co_await _workers.Run(std::move(read));
+    // The last cache read lets the batch go out (after this lookup has asked, if it asks).
+    if (--_reading == 0) _batch->Hold(false);
+    if (cached) {
+      item.nft = std::move(cached);
+      Finished(index);
+      co_return;
+    }
+  }
+  auto address = chain::MetadataAddress(*key);
+  if (!address || abandoned()) {
+    Finished(index);
+    co_return;
+  }
+  auto answer = co_await _batch->Get(address->address);
+  if (!answer.error.empty()) {
+    item.failed = true;
+    item.reason = answer.error;
+    if (_failure.empty() || index < _failedAt) _failure = answer.error, _failedAt = index;
+    Finished(index);
+    co_return;
+  }
+  const auto& account = answer.account;
+  if (!account || account->data.empty() || account->data.front().empty()) {
+    item.ignore = Ignore::NotAnNft;
+    Finished(index);
+    co_return;
+  }
+  if (abandoned()) {
+    Finished(index);
+    co_return;
+  }
+  auto loaded = co_await LoadFromAccount(item, *account);
+  if (loaded) {
+    item.nft = std::move(loaded).Value();
+  } else {
+    item.ignore = Ignore::Unparsable;
+    item.reason = loaded.Error();
+  }
+  Finished(index);
+}
+
+core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadFromAccount(Item& item, const chain::AccountInfo& account) {
+  auto parsed = chain::TokenMetadata::ParseBase64(account.data.front());
+  if (!parsed) co_return core::Fail(parsed.Error());
+  NftMetadata metadata = VantryNft::MetadataFromChain(parsed.Value());
+  auto fetched = co_await VantryFileLoader::FetchJson<NftJson>(metadata.data.url);
+  if (!fetched.result && fetched.transient) {
+    // A document that fails for a moment (no answer, 5xx, 429) is no failure: the NFT comes from its
+    // metadata alone and nothing is cached, so the next load asks again.
+    item.logs.emplace_back(LogLevel::Warning, "The document of " + item.mint + " could not be read now (" +
+                                                  fetched.result.Error() + "); it is asked for again on the next load");
+    VantryNft nft(std::move(metadata));
+    nft.AccountInfo = account;
+    co_return nft;
+  }
+  const auto& document = fetched.result;
+  if (!document) co_return core::Fail(document.Error());
+  if (document.Value()) {
+    metadata.data.json = *document.Value();
+    const std::string url = metadata.data.json->image;
+    core::HttpResponse picture = co_await VantryFileLoader::FetchBytes(url);
+    if (!picture.Arrived()) {
+      item.logs.emplace_back(LogLevel::Info, picture.error);
+    } else {
+      const int size = _imageSize;
+      std::function<Thumbnail()> make = [url, bytes = std::move(picture.body), size] {
+        return MakeThumbnail(url, bytes, size);
+      };
+      Thumbnail thumb = co_await _workers.Run(std::move(make));
+      item.logs.insert(item.logs.end(), thumb.logs.begin(), thumb.logs.end());
+      if (!thumb.error.empty()) co_return core::Fail(thumb.error);
+      if (thumb.image) {
+        auto saved = engine::Application::DataFiles().WriteAtomically(
+            *VantryNft::CacheFile(item.mint, ".png"),
+            std::string_view(reinterpret_cast<const char*>(thumb.png.data()), thumb.png.size()),
+            core::Storage::Access::Shared, core::Durability::Replaceable);
+        if (!saved) co_return core::Fail(saved.Error());
+        metadata.nftImage = NftImage{"", "", url, thumb.image};
+      }
+    }
+  }
+  VantryNft nft(std::move(metadata));
+  nft.AccountInfo = account;
+  if (auto saved = VantryFileLoader::SaveToPersistenDataPath<VantryNft>(engine::Application::DataFiles(),
+                                                                        *VantryNft::CacheFile(item.mint, ".json"), nft);
+      !saved)
+    co_return core::Fail(saved.Error());
+  co_return nft;
+}
+
+void NftLoadPipeline::Finished(std::size_t index) {
+  _items[index].done = true;
+  DeliverReady();
+  if (--_running == 0 && _waiting) {
+    coro::coroutine_handle<> h = std::exchange(_waiting, {});
+    h.resume();
+  }
+}
+
+void NftLoadPipeline::DeliverReady() {
+  while (_next < _items.size() && _items[_next].done) {
+    Item& item = _items[_next];
+    if (item.failed) {
+      _next = _items.size();  // nothing after it is delivered
+      return;
+    }
+    if (item.sameAs) {
+      // The earlier one was delivered first: its record again, or none when it is not an NFT.
+      const Item& first = _items[*item.sameAs];
+      item.nft = first.nft;
+    }
+    for (auto& [level, text] : item.logs) core::Log::Write(level, text);
+    if (item.ignore != Ignore::No) {
+      VantryNft::AddToIgnoredTokenListAndSave(item.mint);
+      core::Log::Warning(item.ignore == Ignore::NotAnNft
+                             ? std::string("Token seems to not be an NFT -> Added to ignore list")
+                             : "Nft data could not be parsed: " + item.reason + " -> Added to ignore list");
+    }
+    const std::size_t index = _next++;
+    _deliver(index, item.nft);  // a copy: a later lookup of the same mint takes this record too
+  }
+}
+
+}  // namespace vantry
