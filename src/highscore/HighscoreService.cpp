@@ -103,7 +103,7 @@ void HighscoreService::OnAllNftsLoadedMessage(const NftLoadingFinishedMessage& /
 void HighscoreService::FlushReads() {
   _flushScheduled = false;
   while (!_queuedReads.empty()) {
-    const std::size_t n = std::min(_queuedReads.size(), MaxAccountsPerRead);
+    const auto n = static_cast<std::ptrdiff_t>(std::min(_queuedReads.size(), MaxAccountsPerRead));
     std::vector<std::shared_ptr<const VantryNft>> batch(_queuedReads.begin(), _queuedReads.begin() + n);
     _queuedReads.erase(_queuedReads.begin(), _queuedReads.begin() + n);
     core::StartDetached(ReadBatch(std::move(batch)));

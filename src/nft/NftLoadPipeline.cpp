@@ -82,6 +82,7 @@ class NftLoadPipeline::AccountBatch {
   // Static: the batch object may be gone once the last lookup it resumes has ended the run.
   static core::Task<void> Send(chain::RpcClient& rpc, std::vector<Waiting> batch) {
     std::vector<chain::PublicKey> keys;
+    keys.reserve(batch.size());
     for (auto& w : batch) keys.push_back(w.awaiter->key);
     auto response = co_await rpc.GetMultipleAccounts(keys, chain::Commitment::Finalized);
     std::string error;
