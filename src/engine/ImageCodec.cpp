@@ -275,9 +275,22 @@ void AddRow(const std::uint8_t* row, const std::vector<Span>& spans, float weigh
   }
 }
 
+// SDL keeps an error buffer per thread (every failed call fills it) and frees it only for the threads it
+// started itself; a thread of ours that decoded frees it as it ends (the worker pool's, for one).
+void FreeSdlThreadStateAtThreadEnd() {
+  struct Free {
+    Free(const Free&) = delete;
+    Free& operator=(const Free&) = delete;
+    Free() = default;
+    ~Free() { SDL_TLSCleanup(); }
+  };
+  thread_local const Free atThreadEnd;
+}
+
 }  // namespace
 
 core::Result<std::shared_ptr<Texture>> ImageCodec::Decode(core::ByteView bytes, int vectorSize) {
+  FreeSdlThreadStateAtThreadEnd();
   if (bytes.empty()) return core::Fail("no image data");
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return core::Fail("image data too large");
   const Format format = Sniff(bytes);
