@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/Texture.h"
@@ -37,6 +41,10 @@ class Picture {
     float a = c.a * std::clamp(cover, 0.0f, 1.0f);
     if (a <= 0) return;
     Color& d = _px[static_cast<std::size_t>(y) * static_cast<std::size_t>(_w) + static_cast<std::size_t>(x)];
+    if (a == 1) {  // opaque: what the blend below gives, without its divisions
+      d = Color{c.r, c.g, c.b, 1};
+      return;
+    }
     float out = a + d.a * (1 - a);
     if (out <= 0) return;
     d.r = (c.r * a + d.r * d.a * (1 - a)) / out;
@@ -49,6 +57,21 @@ class Picture {
   void Paint(Fn&& fn) {
     for (int y = 0; y < _h; ++y)
       for (int x = 0; x < _w; ++x) Blend(x, y, fn(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
+  }
+  // Paint, for a `fn` of the row alone (texel centres), worked out once per row.
+  template <class Fn>
+  void PaintRows(Fn&& fn) {
+    for (int y = 0; y < _h; ++y) {
+      const Color c = fn(static_cast<float>(y) + 0.5f);
+      for (int x = 0; x < _w; ++x) Blend(x, y, c);
+    }
+  }
+  // Paint, for a `fn` that is transparent outside texel columns x0..x1-1 and rows y0..y1-1.
+  template <class Fn>
+  void PaintBox(int x0, int y0, int x1, int y1, Fn&& fn) {
+    for (int y = std::max(y0, 0); y < std::min(y1, _h); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, _w); ++x)
+        Blend(x, y, fn(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
   }
   void Circle(float cx, float cy, float r, Color c) {
     int x0 = static_cast<int>(cx - r - 1), x1 = static_cast<int>(cx + r + 1);
@@ -74,7 +97,7 @@ class Picture {
         float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
         float qx = std::max(std::fabs(px - (x0 + x1) / 2) - ((x1 - x0) / 2 - r), 0.0f);
         float qy = std::max(std::fabs(py - (y0 + y1) / 2) - ((y1 - y0) / 2 - r), 0.0f);
-        float inside = r - std::sqrt(qx * qx + qy * qy);
+        float inside = qx > 0 || qy > 0 ? r - std::sqrt(qx * qx + qy * qy) : r;
         float edge =
             std::min(std::fabs(px - (x0 + x1) / 2) - (x1 - x0) / 2, std::fabs(py - (y0 + y1) / 2) - (y1 - y0) / 2);
         Blend(x, y, c, Coverage(std::min(inside, -edge)));
@@ -133,9 +156,34 @@ float Hash(int a, int b) {
 
 Color Transparent(Color c) { return {c.r, c.g, c.b, 0}; }
 
+void AddKey(std::string& key, int v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void AddKey(std::string& key, bool v) { key.push_back(v ? '1' : '0'); }
+void AddKey(std::string& key, Color c) {
+  for (float f : {c.r, c.g, c.b, c.a}) key.append(reinterpret_cast<const char*>(&f), sizeof f);
+}
+
+// The pictures drawn so far that are still in use, by what was asked: every button, card and panel of one
+// size and colour shares one texture (textures never change once made), drawn and uploaded once. Weak, so
+// a picture nobody shows any more is freed. Any thread.
+template <class Draw, class... Args>
+std::shared_ptr<engine::Texture> Kept(char kind, Draw draw, Args... args) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<engine::Texture>> kept;
+  std::string key(1, kind);
+  (AddKey(key, args), ...);
+  std::lock_guard lock(mutex);
+  auto& slot = kept[key];
+  if (auto texture = slot.lock()) return texture;
+  auto texture = draw(args...);
+  slot = texture;
+  return texture;
+}
+
 }  // namespace
 
-std::shared_ptr<engine::Texture> Artwork::Character(int size, Color body, Color belly) {
+namespace {
+
+std::shared_ptr<engine::Texture> DrawCharacter(int size, Color body, Color belly) {
   Picture p(size, size);
   float s = static_cast<float>(size);
   Color outline{0.10f, 0.08f, 0.18f, 1};
@@ -163,7 +211,7 @@ std::shared_ptr<engine::Texture> Artwork::Character(int size, Color body, Color 
   return p.ToTexture();
 }
 
-std::shared_ptr<engine::Texture> Artwork::Pipe(int width, int height, bool capAtTop, Color color) {
+std::shared_ptr<engine::Texture> DrawPipe(int width, int height, bool capAtTop, Color color) {
   Picture p(width, height);
   float w = static_cast<float>(width), h = static_cast<float>(height);
   float capH = std::min(h * 0.25f, w * 0.42f), inset = w * 0.07f;
@@ -188,7 +236,7 @@ std::shared_ptr<engine::Texture> Artwork::Pipe(int width, int height, bool capAt
   return p.ToTexture();
 }
 
-std::shared_ptr<engine::Texture> Artwork::Ground(int width, int height) {
+std::shared_ptr<engine::Texture> DrawGround(int width, int height) {
   Picture p(width, height);
   float h = static_cast<float>(height);
   Color grass{0.42f, 0.80f, 0.30f, 1}, grassDark{0.28f, 0.62f, 0.22f, 1};
@@ -210,7 +258,7 @@ std::shared_ptr<engine::Texture> Artwork::Ground(int width, int height) {
   return p.ToTexture();
 }
 
-std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int height) {
+std::shared_ptr<engine::Texture> DrawBackground(int theme, int width, int height) {
   struct Theme {
     Color top, bottom, far, nearLayer, glow;
     float stars;
@@ -250,7 +298,7 @@ std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int h
   const Theme& t = themes[std::clamp(theme, 0, 4)];
   Picture p(width, height);
   float w = static_cast<float>(width), h = static_cast<float>(height);
-  p.Paint([&](float, float y) { return Mix(t.top, t.bottom, y / h); });
+  p.PaintRows([&](float y) { return Mix(t.top, t.bottom, y / h); });
   // Stars.
   for (int i = 0; i < 160; ++i) {
     if (Hash(i, theme) > t.stars) continue;
@@ -283,15 +331,17 @@ std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int h
     last = next;
   }
   // Far hills, then a skyline with lit windows.
-  p.Paint([&](float x, float y) {
-    float hill =
+  std::vector<float> hills(static_cast<std::size_t>(width));
+  for (int i = 0; i < width; ++i) {
+    const float x = static_cast<float>(i) + 0.5f;
+    hills[static_cast<std::size_t>(i)] =
         h * 0.74f - std::sin(x * 0.018f + static_cast<float>(theme)) * h * 0.035f - std::sin(x * 0.047f) * h * 0.015f;
-    return y > hill ? t.far : Transparent(t.far);
-  });
+  }
+  p.Paint([&](float x, float y) { return y > hills[static_cast<std::size_t>(x)] ? t.far : Transparent(t.far); });
   for (int i = 0, x = 0; x < width; ++i) {
     int bw = 18 + static_cast<int>(Hash(i, 3 + theme) * 26);
     float top = h * (0.72f + 0.12f * Hash(i, 17));
-    p.Paint([&](float px, float py) {
+    p.PaintBox(x, static_cast<int>(top) - 1, x + bw, height, [&](float px, float py) {
       return px >= static_cast<float>(x) && px < static_cast<float>(x + bw - 2) && py > top ? t.nearLayer
                                                                                             : Transparent(t.nearLayer);
     });
@@ -305,7 +355,7 @@ std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int h
   return p.ToTexture();
 }
 
-std::shared_ptr<engine::Texture> Artwork::Medal(int tier, int size) {
+std::shared_ptr<engine::Texture> DrawMedal(int tier, int size) {
   static const Color metals[4] = {
       {0.80f, 0.50f, 0.25f, 1}, {0.78f, 0.80f, 0.86f, 1}, {1.00f, 0.80f, 0.22f, 1}, {0.55f, 0.92f, 1, 1}};
   Color m = metals[std::clamp(tier, 0, 3)];
@@ -323,7 +373,7 @@ std::shared_ptr<engine::Texture> Artwork::Medal(int tier, int size) {
   return p.ToTexture();
 }
 
-std::shared_ptr<engine::Texture> Artwork::Panel(int width, int height, int radius, Color fill, Color border) {
+std::shared_ptr<engine::Texture> DrawPanel(int width, int height, int radius, Color fill, Color border) {
   Picture p(width, height);
   float w = static_cast<float>(width), h = static_cast<float>(height), r = static_cast<float>(radius);
   p.RoundRect(0, 6, w, h, r, Color{0, 0, 0, 0.25f});
@@ -333,7 +383,7 @@ std::shared_ptr<engine::Texture> Artwork::Panel(int width, int height, int radiu
   return p.ToTexture();
 }
 
-std::shared_ptr<engine::Texture> Artwork::ButtonFace(int width, int height, Color color) {
+std::shared_ptr<engine::Texture> DrawButtonFace(int width, int height, Color color) {
   Picture p(width, height);
   float w = static_cast<float>(width), h = static_cast<float>(height), r = std::min(w, h) * 0.32f;
   p.RoundRect(0, 8, w, h, r, Shade(color, 0.55f));
@@ -343,7 +393,7 @@ std::shared_ptr<engine::Texture> Artwork::ButtonFace(int width, int height, Colo
   return p.ToTexture();
 }
 
-std::shared_ptr<engine::Texture> Artwork::PauseIcon(int size) {
+std::shared_ptr<engine::Texture> DrawPauseIcon(int size) {
   Picture p(size, size);
   float s = static_cast<float>(size);
   p.RoundRect(s * 0.28f, s * 0.22f, s * 0.44f, s * 0.78f, s * 0.04f, Color{1, 1, 1, 1});
@@ -351,18 +401,50 @@ std::shared_ptr<engine::Texture> Artwork::PauseIcon(int size) {
   return p.ToTexture();
 }
 
-std::shared_ptr<engine::Texture> Artwork::Star(int size, Color color) {
+std::shared_ptr<engine::Texture> DrawStar(int size, Color color) {
   Picture p(size, size);
   float s = static_cast<float>(size);
   p.Star(s / 2, s / 2 + s * 0.04f, s * 0.48f, s * 0.2f, color);
   return p.ToTexture();
 }
 
-std::shared_ptr<engine::Texture> Artwork::Dot(int size) {
+std::shared_ptr<engine::Texture> DrawDot(int size) {
   Picture p(size, size);
   float s = static_cast<float>(size);
   for (int k = 4; k >= 1; --k) p.Circle(s / 2, s / 2, s / 2 * static_cast<float>(k) / 4, Color{1, 1, 1, 0.3f});
   return p.ToTexture();
 }
+
+}  // namespace
+
+std::shared_ptr<engine::Texture> Artwork::Character(int size, Color body, Color belly) {
+  return Kept('c', DrawCharacter, size, body, belly);
+}
+
+std::shared_ptr<engine::Texture> Artwork::Pipe(int width, int height, bool capAtTop, Color color) {
+  return Kept('p', DrawPipe, width, height, capAtTop, color);
+}
+
+std::shared_ptr<engine::Texture> Artwork::Ground(int width, int height) { return Kept('g', DrawGround, width, height); }
+
+std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int height) {
+  return Kept('b', DrawBackground, theme, width, height);
+}
+
+std::shared_ptr<engine::Texture> Artwork::Medal(int tier, int size) { return Kept('m', DrawMedal, tier, size); }
+
+std::shared_ptr<engine::Texture> Artwork::Panel(int width, int height, int radius, Color fill, Color border) {
+  return Kept('P', DrawPanel, width, height, radius, fill, border);
+}
+
+std::shared_ptr<engine::Texture> Artwork::ButtonFace(int width, int height, Color color) {
+  return Kept('B', DrawButtonFace, width, height, color);
+}
+
+std::shared_ptr<engine::Texture> Artwork::PauseIcon(int size) { return Kept('i', DrawPauseIcon, size); }
+
+std::shared_ptr<engine::Texture> Artwork::Star(int size, Color color) { return Kept('s', DrawStar, size, color); }
+
+std::shared_ptr<engine::Texture> Artwork::Dot(int size) { return Kept('d', DrawDot, size); }
 
 }  // namespace vantry
