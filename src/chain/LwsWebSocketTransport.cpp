@@ -111,19 +111,15 @@ class LwsTransport final : public WebSocketTransport {
     std::call_once(logSetUp, [] { lws_set_log_level(LLL_ERR, &EmitLibraryLog); });
     _idlePolicy.secs_since_valid_ping = static_cast<std::uint16_t>(settings.pingAfterIdleSeconds);
     _idlePolicy.secs_since_valid_hangup = static_cast<std::uint16_t>(settings.hangUpAfterIdleSeconds);
-    lws_context_creation_info info;
-    std::memset(&info, 0, sizeof info);
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.protocols = Protocols;
-    info.gid = -1;
-    info.uid = -1;
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
-    info.user = this;
-    info.timeout_secs = settings.connectTimeoutSeconds;
-    info.connect_timeout_secs = settings.connectTimeoutSeconds;
-    _context = lws_create_context(&info);
-    _wake.context = _context;
-    if (!_context) core::Log::Warning("websocket: the library could not start; no connection will open");
+    std::memset(&_creation, 0, sizeof _creation);
+    _creation.port = CONTEXT_PORT_NO_LISTEN;
+    _creation.protocols = Protocols;
+    _creation.gid = -1;
+    _creation.uid = -1;
+    _creation.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    _creation.user = this;
+    _creation.timeout_secs = settings.connectTimeoutSeconds;
+    _creation.connect_timeout_secs = settings.connectTimeoutSeconds;
     _thread = std::thread([this] { Run(); });
   }
 
@@ -239,6 +235,16 @@ class LwsTransport final : public WebSocketTransport {
 
   void Run() {
     _threadId = std::this_thread::get_id();
+    // The context is made here rather than by the caller: making it loads the system's CA certificates,
+    // tens of milliseconds the main thread would otherwise spend before its first frame. Until then Post
+    // only queues (the loop runs what is queued once the context exists) and Stop only flags.
+    lws_context* context = lws_create_context(&_creation);
+    if (!context) core::Log::Warning("websocket: the library could not start; no connection will open");
+    {
+      std::lock_guard lock(_mutex);
+      _context = context;
+      _wake.context = context;
+    }
     while (!_stopping) {
       if (_context) lws_service(_context, 0);
       RunDue();
@@ -347,7 +353,8 @@ class LwsTransport final : public WebSocketTransport {
   Events _events;
   WebSocketSettings _settings;
   lws_retry_bo_t _idlePolicy{};
-  lws_context* _context = nullptr;
+  lws_context_creation_info _creation{};
+  lws_context* _context = nullptr;  // set by the transport thread under _mutex when it starts
   Wake _wake{{}, nullptr};
   std::atomic<bool> _stopping{false};
   std::atomic<std::thread::id> _threadId{};
