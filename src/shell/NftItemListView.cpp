@@ -12,11 +12,17 @@
 
 namespace vantry {
 
-void NftItemListView::OnEnable() { UpdateContent(); }
+void NftItemListView::OnEnable() {
+  Subscribe();
+  UpdateContent();
+}
 
-void NftItemListView::Start() {
+void NftItemListView::Start() { Subscribe(); }
+
+void NftItemListView::Subscribe() {
   auto router = ServiceFactory::Instance().Resolve<MessageRouter>();
-  if (!router) return;
+  if (_subscribed || !router) return;
+  _subscribed = true;
   router->AddHandler(Handler<NftSelectedMessage>::Bind(this, &NftItemListView::OnNFtSelectedMessage));
   router->AddHandler(Handler<NewHighscoreLoadedMessage>::Bind(this, &NftItemListView::OnHighscoreLoadedMessage));
 }

@@ -42,6 +42,12 @@ class NftItemListView : public engine::Component {
 
   // Whether `nft` passes this list's filters (a listed NFT needs a mint).
   bool Accepts(const VantryNft& nft) const;
+
+ private:
+  // Listens for selections and scores, once; from the first OnEnable on, since a score read may come back
+  // in the very frame the list is first shown, before its Start.
+  void Subscribe();
+  bool _subscribed = false;
 };
 
 }  // namespace vantry
