@@ -1,25 +1,110 @@
-// The page's wallets (linked in front of the generated script, after vantry-page.js). Wallets announce
-// themselves through the Wallet Standard's two window events, in either order: the page says it is ready
-// once (wallet-standard:app-ready) and keeps listening for wallets that load later
-// (wallet-standard:register-wallet). The game asks through Module.vantryWallets.ask and gets bytes back
-// through _vantry_wallet_reply; it checks every byte itself, so this side only carries them and refuses
-// what is not even of the right kind.
+// The page's wallets (linked in front of the generated script, after vantry-page.js). Every wallet reaches
+// the game through one shape, a road:
+//   { name, signs, connect(chain, silent), signTransaction(wire, chain), signAndSendTransaction(wire, chain),
+//     disconnect() }
+// connect resolves the account's 32-byte key (empty when `silent` and the wallet would have to ask),
+// signTransaction the wire transaction the wallet returns, signAndSendTransaction the 64-byte signature of
+// the transaction the wallet sent itself (for a road whose `signs` is false: it offers no signing alone).
+// Refusals are rejected promises. Module.vantryWallets.add(road) lists a road and returns ended(reason),
+// which the road calls when the wallet ends the session itself (account changed or removed, disconnect).
+//
+// Roads here: the Wallet Standard (its two window events, in either order: the page says it is ready once,
+// wallet-standard:app-ready, and keeps listening for wallet-standard:register-wallet). Other scripts add
+// theirs through add. The game asks through Module.vantryWallets.ask and gets bytes back through
+// _vantry_wallet_reply; it checks every byte itself, so this side only carries them and refuses what is not
+// even of the right kind.
 (function () {
   const MAX_REPLY = 65536; // bytes; a Solana transaction is at most 1232
-  const found = []; // {name, wallet, account}
+  // ?wallet-reply-seconds=N (1..600): how long the game waits for a wallet's answer (tests shorten it).
+  const replySeconds = Number(new URLSearchParams(location.search).get('wallet-reply-seconds'));
+  if (replySeconds >= 1 && replySeconds <= 600) Module.arguments.push('--set', 'wallet-reply-seconds=' + replySeconds);
+  const roads = [];
+  const sameBytes = (a, b) => a && b && a.length === b.length && a.every((x, i) => x === b[i]);
+  const asBytes = (v) => (v instanceof Uint8Array && v.length <= MAX_REPLY ? v : null);
 
-  // Only wallets that can log in and sign on some Solana chain get a button.
+  // Tells the game that road `index` ended its session. Before the game runs there is no session to end.
+  function ended(index, reason) {
+    if (!Module._vantry_wallet_ended) return;
+    Module.ccall('vantry_wallet_ended', null, ['number', 'string'], [index, String(reason).slice(0, 300)]);
+  }
+  function add(road) {
+    const name = road && road.name;
+    if (typeof name !== 'string' || name.length === 0 || name.length > 64 || roads.some((r) => r.name === name)) return null;
+    const index = roads.push(road) - 1;
+    return (reason) => ended(index, reason || 'the wallet ended the session');
+  }
+
+  // --- The Wallet Standard ---------------------------------------------------------------------------
+  const feature = (w, name, method) => {
+    const f = w && w.features && w.features[name];
+    return f && typeof f[method] === 'function' ? f : null;
+  };
+  // Only wallets that can log in, and sign or sign-and-send, on some Solana chain get a button.
   function usable(w) {
-    const f = (w && w.features) || {};
-    return typeof w.name === 'string' && w.name.length > 0 && w.name.length <= 64 &&
-      f['standard:connect'] && typeof f['standard:connect'].connect === 'function' &&
-      f['solana:signTransaction'] && typeof f['solana:signTransaction'].signTransaction === 'function' &&
+    return w && typeof w.name === 'string' && feature(w, 'standard:connect', 'connect') &&
+      (feature(w, 'solana:signTransaction', 'signTransaction') || feature(w, 'solana:signAndSendTransaction', 'signAndSendTransaction')) &&
       Array.isArray(w.chains) && w.chains.some((c) => String(c).startsWith('solana:'));
   }
+  function standardRoad(w) {
+    let account = null;
+    let stopListening = null;
+    let end = null;
+    // The wallet says what changed; the session ends once its account is no longer among the wallet's.
+    const onChange = (change) => {
+      if (!account || !change || !('accounts' in change)) return;
+      const still = Array.isArray(change.accounts) && change.accounts.some((a) => a && sameBytes(a.publicKey, account.publicKey));
+      if (still) return;
+      account = null;
+      end(change.accounts && change.accounts.length ? 'the wallet switched to another account' : 'the wallet disconnected');
+    };
+    const road = {
+      name: w.name,
+      signs: Boolean(feature(w, 'solana:signTransaction', 'signTransaction')),
+      async connect(chain, silent) {
+        const out = await w.features['standard:connect'].connect(silent ? { silent: true } : undefined);
+        const accounts = (out && Array.isArray(out.accounts) ? out.accounts : w.accounts) || [];
+        account = accounts.find((a) => a && (!Array.isArray(a.chains) || a.chains.includes(chain))) || null;
+        if (!account) return new Uint8Array(0);
+        const events = feature(w, 'standard:events', 'on');
+        if (events && !stopListening) {
+          const off = events.on('change', onChange);
+          stopListening = typeof off === 'function' ? off : () => {};
+        }
+        const key = asBytes(account.publicKey);
+        if (!key) throw new Error('its account has no public key bytes');
+        return key;
+      },
+      async signTransaction(wire, chain) {
+        if (!account) throw new Error('no account is connected');
+        const out = await w.features['solana:signTransaction'].signTransaction({ account, chain, transaction: wire });
+        const signed = Array.isArray(out) && out.length === 1 && out[0] ? asBytes(out[0].signedTransaction) : null;
+        if (!signed) throw new Error('its reply is not one signed transaction');
+        return signed;
+      },
+      async signAndSendTransaction(wire, chain) {
+        if (!account) throw new Error('no account is connected');
+        const f = feature(w, 'solana:signAndSendTransaction', 'signAndSendTransaction');
+        if (!f) throw new Error('it does not send transactions');
+        const out = await f.signAndSendTransaction({ account, chain, transaction: wire, options: { preflightCommitment: 'confirmed' } });
+        const signature = Array.isArray(out) && out.length === 1 && out[0] ? asBytes(out[0].signature) : null;
+        if (!signature) throw new Error('its reply is not one signature');
+        return signature;
+      },
+      async disconnect() {
+        account = null;
+        if (stopListening) { stopListening(); stopListening = null; }
+        const f = feature(w, 'standard:disconnect', 'disconnect');
+        if (f) await f.disconnect();
+      },
+    };
+    end = add(road);
+    return end !== null;
+  }
+  const seen = new Set();
   function register(...wallets) {
     for (const w of wallets) {
-      if (!usable(w) || found.some((x) => x.wallet === w || x.name === w.name)) continue;
-      found.push({ name: w.name, wallet: w, account: null });
+      if (seen.has(w) || !usable(w)) continue;
+      if (standardRoad(w)) seen.add(w);
     }
     return () => {};
   }
@@ -31,7 +116,7 @@
     window.dispatchEvent(new CustomEvent('wallet-standard:app-ready', { detail: api }));
   } catch (err) { console.warn('A wallet failed to register: ' + err.message); }
 
-  const asBytes = (v) => (v instanceof Uint8Array && v.length <= MAX_REPLY ? v : null);
+  // --- The game's side -------------------------------------------------------------------------------
   function reply(request, ok, bytes) {
     const size = bytes.length;
     const ptr = Module._malloc(Math.max(1, size));
@@ -41,40 +126,27 @@
   }
   const fail = (request, text) => reply(request, false, new TextEncoder().encode(String(text).slice(0, 300)));
 
-  async function run(entry, op, data, chain) {
-    const f = entry.wallet.features;
-    if (op === 'connect' || op === 'reconnect') {
-      const out = await f['standard:connect'].connect(op === 'reconnect' ? { silent: true } : undefined);
-      const accounts = (out && Array.isArray(out.accounts) ? out.accounts : entry.wallet.accounts) || [];
-      const account = accounts.find((a) => !Array.isArray(a.chains) || a.chains.includes(chain)) || null;
-      entry.account = account;
-      if (!account) return new Uint8Array(0);
-      const key = asBytes(account.publicKey);
-      if (!key) throw new Error('its account has no public key bytes');
-      return key;
-    }
-    if (op === 'signTransaction') {
-      if (!entry.account) throw new Error('no account is connected');
-      const out = await f['solana:signTransaction'].signTransaction({ account: entry.account, chain, transaction: data });
-      const signed = Array.isArray(out) && out.length === 1 && out[0] ? asBytes(out[0].signedTransaction) : null;
-      if (!signed) throw new Error('its reply is not one signed transaction');
-      return signed;
-    }
-    if (op === 'disconnect') {
-      entry.account = null;
-      if (f['standard:disconnect']) await f['standard:disconnect'].disconnect();
-      return new Uint8Array(0);
-    }
-    throw new Error('unknown request ' + op);
+  async function run(road, op, data, chain) {
+    let out;
+    if (op === 'connect' || op === 'reconnect') out = await road.connect(chain, op === 'reconnect');
+    else if (op === 'signTransaction') out = await road.signTransaction(data, chain);
+    else if (op === 'signAndSendTransaction') out = await road.signAndSendTransaction(data, chain);
+    else if (op === 'disconnect') { await road.disconnect(); out = new Uint8Array(0); }
+    else throw new Error('unknown request ' + op);
+    const bytes = asBytes(out);
+    if (!bytes) throw new Error('its reply is not bytes');
+    return bytes;
   }
 
   Module.vantryWallets = {
-    count: () => found.length,
-    nameAt: (i) => (found[i] ? found[i].name : ''),
+    add,
+    count: () => roads.length,
+    nameAt: (i) => (roads[i] ? roads[i].name : ''),
+    signsAt: (i) => Boolean(roads[i] && roads[i].signs),
     ask(request, index, op, data, chain) {
-      const entry = found[index];
-      if (!entry) { setTimeout(() => fail(request, 'no such wallet')); return; }
-      run(entry, op, data, chain).then(
+      const road = roads[index];
+      if (!road) { setTimeout(() => fail(request, 'no such wallet')); return; }
+      run(road, op, data, chain).then(
         (bytes) => reply(request, true, bytes),
         (err) => fail(request, (err && err.message) || 'the wallet refused'));
     },

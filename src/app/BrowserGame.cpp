@@ -7,6 +7,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/GameScene.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
+#include "app/ShellTuning.h"
 #include "chain/BridgeWallet.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
@@ -32,6 +34,8 @@
 #include "services/MessageRouter.h"
 #include "services/ServiceFactory.h"
 #include "shell/NftListScreen.h"
+#include "shell/PagedView.h"
+#include "shell/TabBarComponent.h"
 #include "wallet/WalletHolderService.h"
 
 extern "C" void vantry_keep_sdl_helpers();  // web/library.js
@@ -71,6 +75,15 @@ void SaveNow() {
     core::Log::Warning("Preferences could not be saved: " + saved.Error());
 }
 
+// Seconds a page wallet has to answer a prompt: the setting wallet-reply-seconds (1..600), else 120.
+double WalletReplySeconds(const Settings& settings) {
+  const std::string text = settings.Get("wallet-reply-seconds");
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(seconds >= 1 && seconds <= 600)) return 120;
+  return seconds;
+}
+
 // Every wallet the page has found gets one button on the login screen, named WalletButton:<its name>, the
 // first where the desktop's deep-link button would be, the next ones above it. Wallets that register
 // after the start appear on the next frame.
@@ -91,9 +104,18 @@ void AddWalletButtons() {
                                                         holder->InGameWallet->GetCluster(),
                                                         std::make_unique<BrowserWalletBridge>(g.walletButtons, name));
     wallet->SetPriorityFees(holder->InGameWallet->PriorityFees());
+    wallet->ReplySeconds = WalletReplySeconds(g.settings);
     const float y = 140.0f + 130.0f * static_cast<float>(g.walletButtons);
     engine::Button& button = FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
     button.AddListener([screen, wallet] { screen->LoginWith(wallet); });
+    // The wallet ending the session takes the player back to the login on the wallet page.
+    const chain::BridgeWallet* self = wallet.get();
+    wallet->OnEnded = [&scene, screen, self, name](const std::string& reason) {
+      if (!screen->WalletEnded(self, name + " ended the session: " + reason)) return;
+      for (auto* bar : scene.FindAll("TabBarRoot", false))
+        if (auto* tabs = bar->GetComponent<TabBarComponent>(); tabs && tabs->PagedView)
+          tabs->PagedView->ChangePage(shell::tuning::WalletPage);
+    };
     core::Log::Info("Wallet found in the page: " + name);
   }
 }

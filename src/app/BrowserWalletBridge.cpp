@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/MainLoop.h"
+
 namespace vantry::app {
 
 namespace {
@@ -20,12 +22,21 @@ std::map<int, Waiting>& Requests() {
 }
 int nextRequest = 1;
 
+// The live bridges, by their wallet's place in the page's list.
+std::map<int, BrowserWalletBridge*>& Bridges() {
+  static std::map<int, BrowserWalletBridge*> bridges;
+  return bridges;
+}
+
 // clang-format off
 EM_JS(void, vantry_wallet_ask, (int request, int wallet, const char* op, const uint8_t* data, int size, const char* chain), {
   Module.vantryWallets.ask(request, wallet, UTF8ToString(op), HEAPU8.slice(data, data + size), UTF8ToString(chain));
 });
 EM_JS(int, vantry_wallet_count, (), {
   return Module.vantryWallets ? Module.vantryWallets.count() : 0;
+});
+EM_JS(int, vantry_wallet_signs, (int wallet), {
+  return Module.vantryWallets.signsAt(wallet) ? 1 : 0;
 });
 EM_JS(char*, vantry_wallet_name, (int wallet), {
   return stringToNewUTF8(Module.vantryWallets.nameAt(wallet));
@@ -34,7 +45,12 @@ EM_JS(char*, vantry_wallet_name, (int wallet), {
 
 }  // namespace
 
+BrowserWalletBridge::BrowserWalletBridge(int index, std::string name) : _index(index), _name(std::move(name)) {
+  Bridges()[_index] = this;
+}
+
 BrowserWalletBridge::~BrowserWalletBridge() {
+  if (auto it = Bridges().find(_index); it != Bridges().end() && it->second == this) Bridges().erase(it);
   auto& requests = Requests();
   for (auto it = requests.begin(); it != requests.end();) it = it->second.bridge == this ? requests.erase(it) : ++it;
 }
@@ -47,6 +63,12 @@ void BrowserWalletBridge::SignTransaction(const core::Bytes& wire, const std::st
   Ask("signTransaction", wire, chain, std::move(done));
 }
 
+bool BrowserWalletBridge::SignsWithoutSending() const { return vantry_wallet_signs(_index) != 0; }
+
+void BrowserWalletBridge::SignAndSendTransaction(const core::Bytes& wire, const std::string& chain, Done done) {
+  Ask("signAndSendTransaction", wire, chain, std::move(done));
+}
+
 void BrowserWalletBridge::Disconnect() {
   Ask("disconnect", {}, "", [](core::Result<core::Bytes>) {});
 }
@@ -55,6 +77,14 @@ void BrowserWalletBridge::Ask(const char* op, const core::Bytes& data, const std
   const int request = nextRequest++;
   Requests().emplace(request, Waiting{this, std::move(done)});
   vantry_wallet_ask(request, _index, op, data.data(), static_cast<int>(data.size()), chain.c_str());
+}
+
+void BrowserWalletBridge::EndedByPage(int index, std::string reason) {
+  // Later, not inside whatever page callback said it: the bridge may be in the middle of a request.
+  core::MainLoop::Main().After(0, [index, reason = std::move(reason)] {
+    auto it = Bridges().find(index);
+    if (it != Bridges().end() && it->second->_ended) it->second->_ended(reason);
+  });
 }
 
 int BrowserWalletBridge::Count() { return vantry_wallet_count(); }
@@ -82,6 +112,11 @@ EMSCRIPTEN_KEEPALIVE void vantry_wallet_reply(int request, int ok, const std::ui
     done(std::move(bytes));
   else
     done(vantry::core::Fail(std::string(bytes.begin(), bytes.end())));
+}
+
+// The page's wallet at `index` ended its session itself; `reason` is UTF-8 text for the player.
+EMSCRIPTEN_KEEPALIVE void vantry_wallet_ended(int index, const char* reason) {
+  vantry::app::BrowserWalletBridge::EndedByPage(index, reason ? reason : "");
 }
 
 }  // extern "C"

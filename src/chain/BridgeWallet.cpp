@@ -5,6 +5,7 @@
 
 #include "chain/SignedReply.h"
 #include "core/Coroutine.h"
+#include "core/MainLoop.h"
 
 namespace vantry::chain {
 
@@ -34,31 +35,56 @@ std::string WalletChainName(Cluster cluster) {
   return "solana:devnet";
 }
 
-// Waits for one bridge reply. The bridge's callback holds the shared state, so a reply that comes after
-// the waiting task is gone lands nowhere.
+// Waits for one bridge reply, or until `seconds` of loop time have passed. The bridge's callback and the
+// timer hold the shared state; whichever comes second, and anything after the waiting frame is gone,
+// lands nowhere.
 struct BridgeWallet::Reply {
   struct State {
     std::optional<core::Result<core::Bytes>> outcome;
     coro::coroutine_handle<> waiter;
+    bool timedOut = false;
   };
   std::function<void(WalletBridge::Done)> ask;
+  double seconds;
   std::shared_ptr<State> state = std::make_shared<State>();
 
+  ~Reply() { state->waiter = nullptr; }
+  static void Settle(const std::shared_ptr<State>& s, core::Result<core::Bytes> result) {
+    if (s->outcome || !s->waiter) return;  // a second reply, a reply after the timeout
+    s->outcome.emplace(std::move(result));
+    auto waiter = s->waiter;  // libc++ 13: resume is not const
+    waiter.resume();
+  }
   bool await_ready() const noexcept { return false; }
   void await_suspend(coro::coroutine_handle<> h) {
     state->waiter = h;
-    ask([s = state](core::Result<core::Bytes> result) mutable {
-      if (s->outcome) return;  // a second reply to one request is dropped
-      s->outcome.emplace(std::move(result));
-      auto waiter = s->waiter;  // libc++ 13: resume is not const
-      waiter.resume();
+    const double limit = seconds;
+    core::MainLoop::Main().After(limit, [s = state, limit] {
+      if (s->outcome || !s->waiter) return;
+      s->timedOut = true;
+      Settle(s, core::Fail("The wallet did not answer within " + std::to_string(static_cast<int>(limit)) +
+                           " seconds; try again"));
     });
+    ask([s = state](core::Result<core::Bytes> result) mutable { Settle(s, std::move(result)); });
   }
   core::Result<core::Bytes> await_resume() { return std::move(*state->outcome); }
+  // The answer as the player is told it: a refusal is the wallet's, a timeout the game's.
+  static core::Result<core::Bytes> Said(Reply& reply, core::Result<core::Bytes> answer) {
+    if (answer || reply.state->timedOut) return answer;
+    return core::Fail("The wallet refused: " + answer.Error());
+  }
 };
 
 BridgeWallet::BridgeWallet(std::shared_ptr<RpcClient> rpc, Cluster cluster, std::unique_ptr<WalletBridge> bridge)
-    : WalletBase(std::move(rpc), cluster), _bridge(std::move(bridge)) {}
+    : WalletBase(std::move(rpc), cluster), _bridge(std::move(bridge)) {
+  _bridge->OnEnded([this](const std::string& reason) { EndedByWallet(reason); });
+}
+
+void BridgeWallet::EndedByWallet(const std::string& reason) {
+  if (!_account) return;  // no session to end (it was never opened, or the game ended it)
+  _account.reset();
+  if (OnEnded) OnEnded(reason);
+}
 
 BridgeWallet::~BridgeWallet() = default;
 
@@ -74,9 +100,10 @@ core::Task<core::Result<std::optional<WalletAccount>>> BridgeWallet::Connect(boo
   WalletBridge* bridge = _bridge.get();
   const std::string chainName = WalletChainName(GetCluster());
   Reply reply{
-      [bridge, chainName, silent](WalletBridge::Done done) { bridge->Connect(chainName, silent, std::move(done)); }};
-  auto answer = co_await reply;
-  if (!answer) co_return core::Fail("The wallet refused: " + answer.Error());
+      [bridge, chainName, silent](WalletBridge::Done done) { bridge->Connect(chainName, silent, std::move(done)); },
+      silent ? SilentReplySeconds : ReplySeconds};
+  auto answer = Reply::Said(reply, co_await reply);
+  if (!answer) co_return core::Fail(answer.Error());
   if (answer.Value().empty()) {
     if (silent) co_return std::optional<WalletAccount>{};
     co_return Refused("it names no account");
@@ -91,7 +118,7 @@ core::Task<core::Result<WalletAccount>> BridgeWallet::CreateAccount(std::string 
   co_return core::Fail("Accounts are made in the wallet itself");
 }
 
-core::Task<core::Result<Transaction>> BridgeWallet::SignTransaction(Transaction transaction) {
+core::Task<core::Result<core::Bytes>> BridgeWallet::AskToSign(const Transaction& transaction, bool send) {
   if (!_account) co_return core::Fail("No wallet account is connected");
   if (_busy) co_return core::Fail("The wallet is still answering an earlier request");
   BusyScope busy(_busy);
@@ -102,17 +129,38 @@ core::Task<core::Result<Transaction>> BridgeWallet::SignTransaction(Transaction 
   WalletBridge* bridge = _bridge.get();
   const std::string chainName = WalletChainName(GetCluster());
   core::Bytes bytes = std::move(wire).Value();
-  Reply reply{[bridge, bytes, chainName](WalletBridge::Done done) {
-    bridge->SignTransaction(bytes, chainName, std::move(done));
-  }};
-  auto answer = co_await reply;
-  if (!answer) co_return core::Fail("The wallet refused: " + answer.Error());
+  Reply reply{[bridge, bytes, chainName, send](WalletBridge::Done done) {
+                if (send)
+                  bridge->SignAndSendTransaction(bytes, chainName, std::move(done));
+                else
+                  bridge->SignTransaction(bytes, chainName, std::move(done));
+              },
+              ReplySeconds};
+  auto answer = Reply::Said(reply, co_await reply);
+  if (!answer) co_return core::Fail(answer.Error());
   // The account may have changed while the wallet was asked; the answer is for the one that asked.
   if (!_account || _account->PublicKey != account) co_return Refused("the account changed while it was signing");
+  co_return std::move(answer).Value();
+}
+
+core::Task<core::Result<Transaction>> BridgeWallet::SignTransaction(Transaction transaction) {
+  if (SendsItself()) co_return core::Fail(KindName() + " only signs what it sends itself");
+  auto answer = co_await AskToSign(transaction, false);
+  if (!answer) co_return core::Fail(answer.Error());
+  const PublicKey account = _account->PublicKey;
   auto signature = VerifiedSignature(answer.Value(), transaction, account);
   if (!signature) co_return Refused(signature.Error());
   if (auto added = transaction.AddSignature(account, signature.Value()); !added) co_return core::Fail(added.Error());
   co_return transaction;
+}
+
+core::Task<core::Result<Signature>> BridgeWallet::SendInWallet(Transaction transaction, SendOptions /*options*/) {
+  if (!SendsItself()) co_return core::Fail(KindName() + " signs without sending");
+  auto answer = co_await AskToSign(transaction, true);
+  if (!answer) co_return core::Fail(answer.Error());
+  auto signature = VerifiedSentSignature(answer.Value(), transaction, _account->PublicKey);
+  if (!signature) co_return Refused(signature.Error());
+  co_return signature.Value();
 }
 
 void BridgeWallet::Disconnect() {

@@ -24,4 +24,13 @@ core::Result<Signature> VerifiedSignature(core::ByteView wire, const Transaction
   return *signature;
 }
 
+core::Result<Signature> VerifiedSentSignature(core::ByteView reported, const Transaction& asked,
+                                              const PublicKey& account) {
+  auto signature = Signature::FromBytes(reported);
+  if (!signature) return core::Fail("its signature is not 64 bytes");
+  if (!Keypair::Verify(account, asked.MessageBytes(), *signature))
+    return core::Fail("it sent something else: its signature does not verify over the game's transaction");
+  return *signature;
+}
+
 }  // namespace vantry::chain

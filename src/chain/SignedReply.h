@@ -19,4 +19,10 @@ core::Status NeedsSignatureOf(const Transaction& transaction, const PublicKey& a
 // game's own.
 core::Result<Signature> VerifiedSignature(core::ByteView wire, const Transaction& asked, const PublicKey& account);
 
+// The signature a wallet that sent `asked` itself reports (`reported`, its 64 bytes), once it verifies as
+// `account`'s over `asked`'s message bytes. Fails otherwise: then the wallet signed, and may have sent,
+// something other than what the game asked for.
+core::Result<Signature> VerifiedSentSignature(core::ByteView reported, const Transaction& asked,
+                                              const PublicKey& account);
+
 }  // namespace vantry::chain

@@ -1,14 +1,21 @@
 #include "chain/WalletBase.h"
 
+#include <utility>
+
 namespace vantry::chain {
 
 core::Status WalletBase::OpenInWalletBrowser(const std::string& /*url*/) {
   return core::Fail(KindName() + " has no browser of its own");
 }
 
+core::Task<core::Result<Signature>> WalletBase::SendInWallet(Transaction /*transaction*/, SendOptions /*options*/) {
+  co_return core::Fail(KindName() + " does not send transactions itself");
+}
+
 core::Task<core::Result<Signature>> WalletBase::SignAndSendTransaction(Transaction transaction, SendOptions options) {
   auto budgeting = WithComputeBudget(std::move(transaction));
   auto budgeted = co_await budgeting;
+  if (SendsItself()) co_return co_await SendInWallet(std::move(budgeted.transaction), options);
   auto signedTx = co_await SignTransaction(std::move(budgeted.transaction));
   if (!signedTx) co_return core::Fail(signedTx.Error());
   auto sent = co_await _rpc->SendTransaction(signedTx.Value(), options);

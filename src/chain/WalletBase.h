@@ -50,9 +50,18 @@ class WalletBase {
   // Opens `url` in the wallet's own browser (deep-link wallet only; others fail).
   virtual core::Status OpenInWalletBrowser(const std::string& url);
 
+  // Whether the wallet only signs what it sends itself (a wallet app offering no signing alone). Then
+  // SignTransaction fails and SignAndSendTransaction is the way to its signature; callers that send
+  // themselves ask this first.
+  virtual bool SendsItself() const { return false; }
+
   // Signs, then sends through the active RPC client (by default with preflight at the finalized level);
-  // yields the signature. The transaction gets its compute budget first (WithComputeBudget).
+  // yields the signature. The transaction gets its compute budget first (WithComputeBudget). A wallet that
+  // SendsItself signs and sends in one step (SendInWallet).
   core::Task<core::Result<Signature>> SignAndSendTransaction(Transaction transaction, SendOptions options = {});
+  // Signs and sends `transaction` as it is (its compute budget already in) in the wallet itself; yields the
+  // checked signature. Only a wallet that SendsItself does; others fail.
+  virtual core::Task<core::Result<Signature>> SendInWallet(Transaction transaction, SendOptions options);
   // The account's balance.
   core::Task<core::Result<Lamports>> GetBalance();
   core::Task<core::Result<Signature>> RequestAirdrop(Lamports amount);

@@ -372,13 +372,27 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
   const std::string sending = "Sending transaction using: " + wallet->KindName();
   Log::Info(sending);
   Notice(sending);
+  // Runs from the polling routine of the transaction service, which may outlive this component.
+  HighscoreService* self = this;
+  auto onFinalized = [life, self, nft] {
+    if (!life.expired()) core::StartDetached(self->ReadDetached(nft));
+    RaiseBalanceChanged();
+  };
+  chain::SendOptions options;
+  options.skipPreflight = false;
+  options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
+  if (wallet->SendsItself()) {
+    // The wallet sends it itself; what is followed is the signature it reported, checked over our message.
+    auto sentByWallet = co_await wallet->SendInWallet(std::move(budgeted.transaction), options);
+    if (!sentByWallet) co_return HighscoreSubmission::Ended(Outcome::SigningFailed, sentByWallet.Error());
+    Notice("Sent by the wallet: " + sentByWallet.Value().ToBase58() + " checking signature now.");
+    if (!life.expired()) CheckSignature(sentByWallet.Value().ToBase58(), onFinalized, std::nullopt);
+    co_return HighscoreSubmission::SentAs(sentByWallet.Value());
+  }
   auto signedTransaction = co_await wallet->SignTransaction(std::move(budgeted.transaction));
   if (!signedTransaction) co_return HighscoreSubmission::Ended(Outcome::SigningFailed, signedTransaction.Error());
   LogSignedAccounts(signedTransaction.Value());
 
-  chain::SendOptions options;
-  options.skipPreflight = false;
-  options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
   auto wire = signedTransaction.Value().Serialize();
   if (!wire) co_return HighscoreSubmission::Ended(Outcome::BuildFailed, "the signed transaction: " + wire.Error());
   auto sent = co_await wallet->ActiveRpcClient().SendTransaction(wire.Value(), options);
@@ -401,15 +415,8 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
   Notice(text);
   const HighscoreSubmission done = HighscoreSubmission::SentAs(*sent.result);
   if (life.expired()) co_return done;
-  // Runs from the polling routine of the transaction service, which may outlive this component.
-  HighscoreService* self = this;
-  CheckSignature(
-      signature,
-      [life, self, nft] {
-        if (!life.expired()) core::StartDetached(self->ReadDetached(nft));
-        RaiseBalanceChanged();
-      },
-      TransactionService::Resend{std::move(wire).Value(), blockHash.lastValidBlockHeight});
+  CheckSignature(signature, onFinalized,
+                 TransactionService::Resend{std::move(wire).Value(), blockHash.lastValidBlockHeight});
   co_return done;
 }
 

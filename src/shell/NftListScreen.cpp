@@ -7,6 +7,7 @@
 #include "engine/Time.h"
 #include "engine/Widgets.h"
 #include "nft/NftService.h"
+#include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
@@ -70,6 +71,24 @@ void NftListScreen::SetLoginButtons(bool interactable) {
 
 void NftListScreen::LoginWith(std::shared_ptr<chain::WalletBase> wallet) {
   core::StartDetached(Login(false, std::move(wallet)));
+}
+
+bool NftListScreen::WalletEnded(const chain::WalletBase* wallet, const std::string& notice) {
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>(true);
+  if (!holder || !wallet || holder->BaseWallet != wallet) return false;
+  holder->EndSession();
+  if (auto nfts = ServiceFactory::Instance().Resolve<NftService>(true)) nfts->MetaPlexNFts.clear();
+  if (NftItemListView) NftItemListView->Clear();
+  if (GlimmetNftItemListView) GlimmetNftItemListView->Clear();
+  if (WalletPubKeyText) WalletPubKeyText->text.clear();
+  DisarmTransfer();
+  Show(ConnectedRoot, false);
+  Show(TabBarRoot, false);
+  Show(NotConnectedRoot, true);
+  core::Log::Warning(notice);
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
+    router->RaiseMessage(ShowBlimpMessage(notice));
+  return true;
 }
 
 core::Task<void> NftListScreen::Login(bool devNetLogin, std::shared_ptr<chain::WalletBase> wallet) {

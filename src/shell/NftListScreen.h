@@ -77,6 +77,10 @@ class NftListScreen : public engine::Component {
   // Logs in with a wallet found where the game runs (the page's wallets), then shows what the login
   // buttons show.
   void LoginWith(std::shared_ptr<chain::WalletBase> wallet);
+  // `wallet` ended the session itself (its account changed, it disconnected): when it is the current
+  // wallet, the game forgets it, the lists empty and the login buttons come back, with `notice` said.
+  // Another wallet's end changes nothing. True when it ended the current session.
+  bool WalletEnded(const chain::WalletBase* wallet, const std::string& notice);
   void OnNftArrivedMessage(const NftArrivedMessage& message);
   void OnNftLoadingStartedMessage(const NftLoadingStartedMessage& message);
   void OnNftLoadingFinishedMessage(const NftLoadingFinishedMessage& message);

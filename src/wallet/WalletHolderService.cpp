@@ -62,6 +62,11 @@ core::Task<core::Result<chain::WalletAccount>> WalletHolderService::LoginWith(
   co_return *BaseWallet->Account();
 }
 
+void WalletHolderService::EndSession() {
+  BaseWallet = nullptr;
+  ChosenWallet.reset();
+}
+
 bool WalletHolderService::TryGetPhantomPublicKey(std::string& phantomPublicKey) const {
   if (BaseWallet && BaseWallet->Account()) {
     phantomPublicKey = BaseWallet->Account()->PublicKey.ToBase58();

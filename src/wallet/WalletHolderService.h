@@ -34,6 +34,8 @@ class WalletHolderService : public engine::Component {
   // Logs in with `wallet`, which becomes the current one; yields the account. A failure leaves the
   // current wallet as it was.
   core::Task<core::Result<chain::WalletAccount>> LoginWith(std::shared_ptr<chain::WalletBase> wallet);
+  // Nobody is logged in any more (the wallet ended the session): no current wallet, the chosen one let go.
+  void EndSession();
   // The current wallet's public key, whichever kind it is; false and empty when nobody is logged in.
   bool TryGetPhantomPublicKey(std::string& phantomPublicKey) const;
   void ShowMessage(const std::string& message);

@@ -9,6 +9,7 @@
 #include "chain/BridgeWallet.h"
 #include "chain/Keypair.h"
 #include "chain/SystemProgram.h"
+#include "core/MainLoop.h"
 
 namespace vantry::chain {
 namespace {
@@ -22,7 +23,8 @@ struct ScriptedBridge final : WalletBridge {
     Done done;
   };
   std::vector<Asked>* asked;
-  explicit ScriptedBridge(std::vector<Asked>* log) : asked(log) {}
+  bool signs = true;
+  explicit ScriptedBridge(std::vector<Asked>* log, bool signsAlone = true) : asked(log), signs(signsAlone) {}
   std::string Name() const override { return "Scripted"; }
   void Connect(const std::string& chain, bool silent, Done done) override {
     asked->push_back({silent ? "reconnect" : "connect", {}, chain, std::move(done)});
@@ -30,7 +32,13 @@ struct ScriptedBridge final : WalletBridge {
   void SignTransaction(const core::Bytes& wire, const std::string& chain, Done done) override {
     asked->push_back({"sign", wire, chain, std::move(done)});
   }
+  bool SignsWithoutSending() const override { return signs; }
+  void SignAndSendTransaction(const core::Bytes& wire, const std::string& chain, Done done) override {
+    asked->push_back({"send", wire, chain, std::move(done)});
+  }
   void Disconnect() override { asked->push_back({"disconnect", {}, "", nullptr}); }
+  void OnEnded(Ended e) override { *ended = std::move(e); }
+  Ended* ended = nullptr;
 };
 
 Transaction Transfer(const PublicKey& from, Blockhash blockhash = Blockhash()) {
@@ -41,11 +49,22 @@ Transaction Transfer(const PublicKey& from, Blockhash blockhash = Blockhash()) {
 
 core::Bytes Wire(const Transaction& t) { return t.Serialize(Transaction::SignaturePolicy::AllowMissing).Value(); }
 
+std::unique_ptr<ScriptedBridge> Bridge(std::vector<ScriptedBridge::Asked>* asked, bool signs,
+                                       WalletBridge::Ended* ended) {
+  auto bridge = std::make_unique<ScriptedBridge>(asked, signs);
+  bridge->ended = ended;
+  return bridge;
+}
+
 struct Fixture {
   std::vector<ScriptedBridge::Asked> asked;
+  WalletBridge::Ended endedByWallet;  // what the bridge calls when the wallet ends the session
   Keypair key = Keypair::Generate();
-  BridgeWallet wallet{std::make_shared<RpcClient>("http://127.0.0.1:9"), Cluster::Local,
-                      std::make_unique<ScriptedBridge>(&asked)};
+  BridgeWallet wallet;
+  // `signs`: the wallet offers signing alone; else it only signs and sends.
+  explicit Fixture(bool signs = true)
+      : wallet(std::make_shared<RpcClient>("http://127.0.0.1:9"), Cluster::Local,
+               Bridge(&asked, signs, &endedByWallet)) {}
 
   template <class T>
   static T Finish(core::Task<T>& task) {
@@ -101,27 +120,44 @@ TEST(BridgeWalletTest, ConnectTakesOnlyA32ByteKeyAndAsksForTheClusterChain) {
   }
 }
 
+// One wallet answer to a request to sign: the reply, from the transaction asked for and the connected key,
+// and the error it must end in (none: taken).
+struct SignCase {
+  const char* what;
+  std::function<core::Result<core::Bytes>(const Transaction&, const Keypair&)> reply;
+  std::optional<std::string> error;
+};
+
+core::Bytes SignedWire(const Transaction& t, const Keypair& k) {
+  Transaction s = t;
+  EXPECT_TRUE(s.Sign(k));
+  return Wire(s);
+}
+
+// `t`'s message with its last byte flipped.
+core::Bytes OtherBytes(const Transaction& t) {
+  core::Bytes other = t.MessageBytes();
+  other.back() ^= 0xff;
+  return other;
+}
+
+template <class T>
+void ExpectOutcome(const core::Result<T>& result, const std::optional<std::string>& error) {
+  if (error) {
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.Error().find(*error), std::string::npos) << result.Error();
+  } else {
+    ASSERT_TRUE(result) << result.Error();
+  }
+}
+
 TEST(BridgeWalletTest, ASignedTransactionMustBeOursWithTheAccountsValidSignature) {
-  struct Case {
-    const char* what;
-    // The wallet's reply, from the transaction asked for and the connected key.
-    std::function<core::Result<core::Bytes>(const Transaction&, const Keypair&)> reply;
-    std::optional<std::string> error;
-  };
-  const std::vector<Case> cases = {
-      {"signed as asked",
-       [](const Transaction& t, const Keypair& k) {
-         Transaction s = t;
-         EXPECT_TRUE(s.Sign(k));
-         return Wire(s);
-       },
-       {}},
+  const std::vector<SignCase> cases = {
+      {"signed as asked", SignedWire, {}},
       {"returned unsigned", [](const Transaction& t, const Keypair&) { return Wire(t); }, "lacks the signature"},
       {"a signature over other bytes",
        [](const Transaction& t, const Keypair& k) {
-         core::Bytes other = t.MessageBytes();
-         other.back() ^= 0xff;
-         const core::Bytes wrong = k.Sign(other).ToBytes();
+         const core::Bytes wrong = k.Sign(OtherBytes(t)).ToBytes();
          core::Bytes wire = Wire(t);  // one slot: its count byte, then the account's 64 bytes
          std::copy(wrong.begin(), wrong.end(), wire.begin() + 1);
          return wire;
@@ -144,7 +180,7 @@ TEST(BridgeWalletTest, ASignedTransactionMustBeOursWithTheAccountsValidSignature
        [](const Transaction&, const Keypair&) -> core::Result<core::Bytes> { return core::Fail("Declined"); },
        "The wallet refused: Declined"},
   };
-  for (const Case& c : cases) {
+  for (const SignCase& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture f;
     f.Login();
@@ -155,11 +191,8 @@ TEST(BridgeWalletTest, ASignedTransactionMustBeOursWithTheAccountsValidSignature
     EXPECT_EQ(f.asked.back().data, Wire(asked)) << "the whole wire transaction, slots included";
     f.asked.back().done(c.reply(asked, f.key));
     auto result = Fixture::Finish(task);
-    if (c.error) {
-      ASSERT_FALSE(result);
-      EXPECT_NE(result.Error().find(*c.error), std::string::npos) << result.Error();
-    } else {
-      ASSERT_TRUE(result) << result.Error();
+    ExpectOutcome(result, c.error);
+    if (!c.error && result) {
       EXPECT_EQ(result.Value().MessageBytes(), asked.MessageBytes());
       EXPECT_TRUE(
           Keypair::Verify(f.key.PublicKey(), asked.MessageBytes(), *result.Value().SignatureOf(f.key.PublicKey())));
@@ -203,6 +236,121 @@ TEST(BridgeWalletTest, SecondRepliesAndRepliesForAnAccountThatChangedAreRefused)
   ASSERT_TRUE(foreign.IsDone());
   EXPECT_FALSE(foreign.Result());
   EXPECT_EQ(g.asked.size(), before);
+}
+
+TEST(BridgeWalletTest, AWalletThatSendsItselfMustReportTheAccountsSignatureOverOurMessage) {
+  const std::vector<SignCase> cases = {
+      {"the account's signature",
+       [](const Transaction& t, const Keypair& k) { return k.Sign(t.MessageBytes()).ToBytes(); },
+       {}},
+      {"a signature over other bytes",
+       [](const Transaction& t, const Keypair& k) { return k.Sign(OtherBytes(t)).ToBytes(); }, "sent something else"},
+      {"another key's signature",
+       [](const Transaction& t, const Keypair&) { return Keypair::Generate().Sign(t.MessageBytes()).ToBytes(); },
+       "sent something else"},
+      {"63 bytes",
+       [](const Transaction& t, const Keypair& k) {
+         core::Bytes b = k.Sign(t.MessageBytes()).ToBytes();
+         b.pop_back();
+         return b;
+       },
+       "not 64 bytes"},
+      {"a signed transaction instead", SignedWire, "not 64 bytes"},
+      {"a refusal",
+       [](const Transaction&, const Keypair&) -> core::Result<core::Bytes> { return core::Fail("Declined"); },
+       "The wallet refused: Declined"},
+  };
+  for (const SignCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f(false);
+    f.Login();
+    ASSERT_TRUE(f.wallet.SendsItself());
+    const Transaction asked = Transfer(f.key.PublicKey());
+    // Through the game's one sending call: the wallet is asked to send, the node is never asked.
+    auto task = f.wallet.SignAndSendTransaction(asked);
+    ASSERT_FALSE(task.IsDone());
+    ASSERT_EQ(f.asked.back().op, "send");
+    EXPECT_EQ(f.asked.back().data, Wire(asked));
+    f.asked.back().done(c.reply(asked, f.key));
+    auto result = Fixture::Finish(task);
+    ExpectOutcome(result, c.error);
+    if (!c.error && result) {
+      EXPECT_TRUE(Keypair::Verify(f.key.PublicKey(), asked.MessageBytes(), result.Value()));
+    }
+    EXPECT_FALSE(f.wallet.Busy());
+  }
+
+  // Signing alone is not offered by such a wallet, and never asked of it.
+  Fixture f(false);
+  f.Login();
+  const std::size_t before = f.asked.size();
+  auto alone = f.wallet.SignTransaction(Transfer(f.key.PublicKey()));
+  ASSERT_TRUE(alone.IsDone());
+  ASSERT_FALSE(alone.Result());
+  EXPECT_EQ(f.asked.size(), before);
+}
+
+TEST(BridgeWalletTest, AWalletThatDoesNotAnswerIsGivenUpOnAndItsLateReplyDropped) {
+  struct Case {
+    const char* what;
+    bool silent;
+    double seconds;  // when the request is given up on
+  };
+  for (const Case& c : {Case{"a prompt", false, 120}, Case{"a silent reconnect", true, 10}}) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    core::MainLoop& loop = core::MainLoop::Main();
+    const double start = loop.Now();
+    auto task = c.silent ? f.wallet.Reconnect() : f.wallet.Login("");
+    loop.RunOnce(start + c.seconds - 1);
+    ASSERT_FALSE(task.IsDone()) << "still waiting";
+    loop.RunOnce(start + c.seconds + 0.01);
+    auto result = Fixture::Finish(task);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.Error().find("did not answer"), std::string::npos) << result.Error();
+    EXPECT_EQ(result.Error().find("refused"), std::string::npos) << "the game gave up; the wallet refused nothing";
+    EXPECT_FALSE(f.wallet.Busy()) << "the button works again";
+    f.asked.back().done(f.key.PublicKey().ToBytes());  // the late answer
+    EXPECT_FALSE(f.wallet.Account());
+  }
+
+  // A signature given up on is not taken when it comes.
+  Fixture f;
+  f.Login();
+  const Transaction asked = Transfer(f.key.PublicKey());
+  auto task = f.wallet.SignTransaction(asked);
+  core::MainLoop::Main().RunOnce(core::MainLoop::Main().Now() + 121);
+  ASSERT_FALSE(Fixture::Finish(task));
+  Transaction signedTx = asked;
+  ASSERT_TRUE(signedTx.Sign(f.key));
+  f.asked.back().done(Wire(signedTx));
+  auto again = f.wallet.SignTransaction(asked);
+  ASSERT_FALSE(again.IsDone()) << "a new request is asked, not answered by the late reply";
+  f.asked.back().done(Wire(signedTx));
+  EXPECT_TRUE(Fixture::Finish(again));
+}
+
+TEST(BridgeWalletTest, TheWalletEndingTheSessionForgetsTheAccountAndRefusesWhatItStillAnswers) {
+  Fixture f;
+  std::vector<std::string> heard;
+  f.wallet.OnEnded = [&heard](const std::string& reason) { heard.push_back(reason); };
+  f.endedByWallet("before any login");
+  EXPECT_TRUE(heard.empty()) << "no session, nothing to end";
+
+  f.Login();
+  const Transaction asked = Transfer(f.key.PublicKey());
+  auto waiting = f.wallet.SignTransaction(asked);
+  f.endedByWallet("the wallet switched to another account");
+  ASSERT_EQ(heard, std::vector<std::string>{"the wallet switched to another account"});
+  EXPECT_FALSE(f.wallet.Account());
+  Transaction signedTx = asked;
+  ASSERT_TRUE(signedTx.Sign(f.key));
+  f.asked.back().done(Wire(signedTx));
+  auto late = Fixture::Finish(waiting);
+  ASSERT_FALSE(late);
+  EXPECT_NE(late.Error().find("account changed"), std::string::npos) << late.Error();
+  f.endedByWallet("again");
+  EXPECT_EQ(heard.size(), 1u) << "one end per session";
 }
 
 }  // namespace

@@ -2,27 +2,12 @@
 // The browser build end to end: the page the dev node serves under /play/, in Debian's chromium on a phone
 // viewport, driven through window.vantry.automation (the desktop binary's protocol) and real touch taps.
 // Screenshots of each screen go to docs/screenshots/web/.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { ROOT, startDevNode, launchBrowser, phonePage, openGame, gameDriver } = require('./support');
+const { SHOTS, useNodeAndBrowser, phonePage, openGame, gameDriver } = require('./support');
 
-const SHOTS = path.join(ROOT, 'docs/screenshots/web');
-let node;
-let browser;
-
-before(async () => {
-  node = await startDevNode(['--gift']);
-  browser = await launchBrowser();
-  fs.mkdirSync(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (node) await node.stop();
-});
-
+const shared = useNodeAndBrowser(['--gift']);
+const collection = shared.collection;
 const driver = (page) => gameDriver(page, SHOTS);
 
 // Where a point of the game's 720×1280 layout (centre origin, y up) is on the page, in CSS pixels.
@@ -34,14 +19,9 @@ async function pagePoint(page, x, y) {
   }, x, y);
 }
 
-async function collection() {
-  const r = await fetch(`${node.urls.admin}/admin/collection`);
-  return r.json();
-}
-
 async function newGame() {
-  const page = await phonePage(browser);
-  await openGame(page, node.urls.play);
+  const page = await phonePage(shared.browser);
+  await openGame(page, shared.node.urls.play);
   return driver(page);
 }
 
@@ -86,20 +66,7 @@ test('typical road: tap login, the gift listed with scores, select, a run, submi
   assert.equal((await g.wait('notice', `${pilot.name} selected`, 5)).ok, true);
   assert.equal((await g.send({ cmd: 'nfts' })).selected, pilot.mint);
 
-  await g.send({ cmd: 'autopilot', on: true });
-  assert.equal((await g.click('StartGameButton')).ok, true);
-  await g.advance(6);
-  await g.shot('run');
-  await g.send({ cmd: 'autopilot', on: false });
-  for (let i = 0; i < 80 && !(await g.send({ cmd: 'state' })).dead; i++) {
-    await g.send({ cmd: 'tap' });
-    await g.advance(0.15);
-  }
-  await g.advance(4);
-  const state = await g.send({ cmd: 'state' });
-  assert.equal(state.screen, 'GameOverScreen');
-  const score = state.score;
-  assert.ok(score > 0, `score ${score}`);
+  const { score } = await g.run(6, () => g.shot('run'));
   await g.shot('game-over');
 
   assert.equal((await g.click('SubmitHighscoreButton')).ok, true);

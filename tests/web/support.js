@@ -9,6 +9,7 @@ const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
 const ROOT = path.resolve(__dirname, '../..');
+const SHOTS = path.join(ROOT, 'docs/screenshots/web');
 const PAGE_DIR = process.env.VANTRY_WEB_BUILD || path.join(ROOT, 'build/web/src/app');
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const PHONE_UA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36';
@@ -76,6 +77,28 @@ async function openGame(page, url, { timeout = 60000 } = {}) {
   });
 }
 
+/**
+ * One dev node (started with `extra` arguments) and one browser for a test file, through node:test's
+ * before/after hooks; the returned object's `node` and `browser` are set once `before` has run. Screenshots
+ * go to SHOTS.
+ */
+function useNodeAndBrowser(extra = []) {
+  const { before, after } = require('node:test');
+  const shared = { node: null, browser: null };
+  before(async () => {
+    shared.node = await startDevNode(extra);
+    shared.browser = await launchBrowser();
+    fs.mkdirSync(SHOTS, { recursive: true });
+  });
+  after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.node) await shared.node.stop();
+  });
+  // Who owns which of the demo collection, from the node's admin route.
+  shared.collection = async () => (await fetch(`${shared.node.urls.admin}/admin/collection`)).json();
+  return shared;
+}
+
 /** One automation command; resolves to the parsed answer. */
 async function automation(page, command) {
   const line = await page.evaluate((text) => window.vantry.automation(text), JSON.stringify(command));
@@ -116,8 +139,31 @@ function gameDriver(page, shots) {
       assert.fail(`the NFTs did not load: ${JSON.stringify(nfts)}`);
     },
     shot: (name) => page.screenshot({ path: path.join(shots, `${name}.png`) }),
+    // Selects `nft` ({mint, name}) from its card in the list.
+    async select(nft) {
+      assert.equal((await d.click(`NftItem:${nft.mint}`)).ok, true);
+      assert.equal((await d.click('SelectButton')).ok, true);
+      assert.equal((await d.wait('notice', `${nft.name} selected`, 5)).ok, true);
+    },
+    // A run: the autopilot flies `flySeconds`, then taps until the pilot dies; yields the game-over state.
+    async run(flySeconds = 4, onFlying = async () => {}) {
+      await d.send({ cmd: 'autopilot', on: true });
+      assert.equal((await d.click('StartGameButton')).ok, true);
+      await d.advance(flySeconds);
+      await onFlying();
+      await d.send({ cmd: 'autopilot', on: false });
+      for (let i = 0; i < 80 && !(await d.send({ cmd: 'state' })).dead; i++) {
+        await d.send({ cmd: 'tap' });
+        await d.advance(0.15);
+      }
+      await d.advance(4);
+      const state = await d.send({ cmd: 'state' });
+      assert.equal(state.screen, 'GameOverScreen');
+      assert.ok(state.score > 0, `score ${state.score}`);
+      return state;
+    },
   };
   return d;
 }
 
-module.exports = { ROOT, PAGE_DIR, PHONE, startDevNode, launchBrowser, phonePage, openGame, automation, gameDriver };
+module.exports = { ROOT, SHOTS, PAGE_DIR, PHONE, startDevNode, launchBrowser, useNodeAndBrowser, phonePage, openGame, automation, gameDriver };

@@ -3,27 +3,13 @@
 // the game has started, gets its own button on the login screen, logs in, signs the game's transactions;
 // and what the game does when the wallet refuses or signs other bytes. Screenshots go to
 // docs/screenshots/web/.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { ROOT, startDevNode, launchBrowser, phonePage, openGame, gameDriver } = require('./support');
+const { SHOTS, useNodeAndBrowser, phonePage, openGame, gameDriver } = require('./support');
 
-const SHOTS = path.join(ROOT, 'docs/screenshots/web');
 const BUTTON = 'WalletButton:Vantry Test Wallet';
-let node;
-let browser;
-
-before(async () => {
-  node = await startDevNode();
-  browser = await launchBrowser();
-  fs.mkdirSync(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (node) await node.stop();
-});
+const shared = useNodeAndBrowser();
+const collection = shared.collection;
 
 function driver(page) {
   const d = gameDriver(page, SHOTS);
@@ -37,21 +23,24 @@ function driver(page) {
   return d;
 }
 
-async function collection() {
-  const r = await fetch(`${node.urls.admin}/admin/collection`);
-  return r.json();
-}
-
-// The game, then the test wallet injected after it started (a wallet that registers late).
-async function gameWithTestWallet() {
-  const page = await phonePage(browser);
-  await openGame(page, node.urls.play);
+// The game, then the test wallet injected after it started (a wallet that registers late); `query`
+// switches the wallet's kind (test-wallet.js?send-only).
+async function gameWithTestWallet(query = '', pageQuery = '') {
+  const page = await phonePage(shared.browser);
+  await openGame(page, `${shared.node.urls.play}${pageQuery}`);
   const g = driver(page);
   assert.equal(await g.active(BUTTON), false, 'no wallet button before a wallet registers');
-  await page.addScriptTag({ url: `${node.urls.play}test-wallet.js` });
+  await page.addScriptTag({ url: `${shared.node.urls.play}test-wallet.js${query}` });
   assert.equal((await g.wait('active', BUTTON, 10)).ok, true, 'the late wallet gets its button');
   g.keys = await page.evaluate(() => window.__vantryTestWallet.keys());
   return g;
+}
+
+// The signatures of the wallet's first account the node has seen.
+async function signatures(g) {
+  const body = { jsonrpc: '2.0', id: 1, method: 'getSignaturesForAddress', params: [g.keys[0]] };
+  const r = await fetch(shared.node.urls.rpc, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  return (await r.json()).result.length;
 }
 
 async function login(g) {
@@ -61,37 +50,54 @@ async function login(g) {
   assert.equal(await g.text('WalletPubKeyText'), g.keys[0], 'the wallet\'s own account');
 }
 
-test('Wallet Standard typical road: the late wallet\'s button, login, its NFTs with scores, a run, submit signed by the wallet, finalized', async () => {
-  const g = await gameWithTestWallet();
-  await g.shot('wallet-list');
+// Login, a pilot from the wallet's NFTs (the one at `which`, not flown before), a run and its score
+// submitted through the wallet, finalized and on the card.
+async function typicalRoad(g, which) {
   await login(g);
   const owned = (await collection()).owners[g.keys[0]];
-  const pilot = owned[3];
+  const pilot = owned[which];
   const card = `/NftItemListView/NftItem:${pilot.mint}/PowerLevel`;
   assert.equal((await g.wait('active', `NftItem:${pilot.mint}`, 20)).ok, true);
   assert.equal(await g.text(card), 'Score: 0');
   await g.advance(3);
-  assert.equal((await g.click(`NftItem:${pilot.mint}`)).ok, true);
-  assert.equal((await g.click('SelectButton')).ok, true);
-  assert.equal((await g.wait('notice', `${pilot.name} selected`, 5)).ok, true);
-
-  await g.send({ cmd: 'autopilot', on: true });
-  assert.equal((await g.click('StartGameButton')).ok, true);
-  await g.advance(4);
-  await g.send({ cmd: 'autopilot', on: false });
-  for (let i = 0; i < 80 && !(await g.send({ cmd: 'state' })).dead; i++) {
-    await g.send({ cmd: 'tap' });
-    await g.advance(0.15);
-  }
-  await g.advance(4);
-  const state = await g.send({ cmd: 'state' });
-  assert.equal(state.screen, 'GameOverScreen');
-  assert.ok(state.score > 0, `score ${state.score}`);
+  await g.select(pilot);
+  const state = await g.run();
   assert.equal((await g.click('SubmitHighscoreButton')).ok, true);
   assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
   await g.advance(2);
   assert.equal(await g.text(card), `Score: ${state.score}`);
+}
+
+test('Wallet Standard typical road: the late wallet\'s button, login, its NFTs with scores, a run, submit signed by the wallet, finalized', async () => {
+  const g = await gameWithTestWallet();
+  await g.shot('wallet-list');
+  await typicalRoad(g, 3);
   assert.deepEqual(await g.requests(), ['connect', 'signTransaction'], 'one prompt to connect, one to sign');
+  await g.page.close();
+});
+
+test('a wallet that only signs and sends: the typical road through it, the game following the signature it reports; a refusal and a signature over other bytes send nothing', async () => {
+  const g = await gameWithTestWallet('?send-only');
+  await typicalRoad(g, 4);
+  assert.deepEqual(await g.requests(), ['connect', 'signAndSendTransaction'], 'the wallet sent the score itself');
+  await g.advance(3);
+  const before = await signatures(g);
+
+  await g.wallet({ mode: 'reject' });
+  await g.transfer();
+  assert.equal((await g.wait('notice', 'The wallet refused', 10)).ok, true);
+  await g.advance(4);
+  await g.wallet({ mode: 'wrong-bytes' });
+  await g.transfer();
+  assert.equal((await g.wait('notice', 'sent something else', 10)).ok, true);
+  await g.shot('wallet-sent-other-bytes');
+  await g.advance(4);
+  assert.equal(await signatures(g), before, 'nothing reached the node');
+
+  await g.wallet({ mode: 'approve' });
+  await g.transfer();
+  assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
+  assert.equal(await signatures(g), before + 1);
   await g.page.close();
 });
 
@@ -108,9 +114,7 @@ test('Wallet Standard refusals: a refused login, a refused signature and a signa
   await login(g);
   await g.advance(3);
   const balance = await g.text('SolBalance');
-  const signatures = async () => (await (await fetch(node.urls.rpc, { method: 'POST', headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'getSignaturesForAddress', params: [g.keys[0]] }) })).json()).result.length;
-  const before = await signatures();
+  const before = await signatures(g);
 
   await g.wallet({ mode: 'reject' });
   await g.transfer();
@@ -123,12 +127,45 @@ test('Wallet Standard refusals: a refused login, a refused signature and a signa
   assert.equal((await g.wait('notice', 'does not verify', 10)).ok, true);
   await g.shot('wallet-wrong-bytes');
   await g.advance(4);
-  assert.equal(await signatures(), before, 'nothing reached the node');
+  assert.equal(await signatures(g), before, 'nothing reached the node');
   assert.equal(await g.text('SolBalance'), balance);
 
   await g.wallet({ mode: 'approve' });
   await g.transfer();
   assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
-  assert.equal(await signatures(), before + 1);
+  assert.equal(await signatures(g), before + 1);
+  await g.page.close();
+});
+
+test('the wallet ends the session: another account, then a disconnect, each a notice and the login again; a wallet that never answers is given up on', async () => {
+  const g = await gameWithTestWallet('', '?wallet-reply-seconds=5');
+  await login(g);
+  await g.advance(3);
+  await g.wallet({ account: 1 });
+  assert.equal((await g.wait('notice', 'switched to another account', 10)).ok, true);
+  assert.equal(await g.active('TabBarRoot'), false, 'back on the login screen');
+  assert.equal(await g.interactable(BUTTON), true);
+  assert.equal((await g.send({ cmd: 'nfts' })).mints.length, 0, 'the old account\'s NFTs are gone');
+  await g.shot('wallet-account-changed');
+  await g.advance(4);
+
+  assert.equal((await g.click(BUTTON)).ok, true);
+  assert.equal((await g.wait('active', 'TabBarRoot')).ok, true);
+  assert.equal(await g.text('WalletPubKeyText'), g.keys[1], 'the new account');
+  await g.advance(3);
+  await g.page.evaluate(() => window.__vantryTestWallet.disconnect());
+  assert.equal((await g.wait('notice', 'the wallet disconnected', 10)).ok, true);
+  assert.equal(await g.active('TabBarRoot'), false);
+  await g.advance(4);
+
+  await g.wallet({ mode: 'silent', account: 0 });
+  assert.equal((await g.click(BUTTON)).ok, true);
+  await g.shot('wallet-waiting');
+  await g.advance(6);
+  assert.equal((await g.wait('notice', 'did not answer', 5)).ok, true);
+  await g.shot('wallet-no-answer');
+  await g.advance(4);
+  await g.wallet({ mode: 'approve' });
+  await login(g);
   await g.page.close();
 });

@@ -5,11 +5,15 @@
 // the page. It signs with the browser's WebCrypto Ed25519.
 //
 // The switches: window.__vantryTestWallet.set({ mode, account }) with mode 'approve' (default), 'reject'
-// (every prompt refused), 'wrong-bytes' (a valid signature over other bytes), and account 0 or 1 (change
+// (every prompt refused), 'wrong-bytes' (a valid signature over other bytes), 'silent' (a prompt is never
+// answered), and account 0 or 1 (change
 // account: the standard's change event fires). disconnect() ends the connection from the wallet's side.
-// requests lists what the page asked for, in order.
+// requests lists what the page asked for, in order. Loaded as test-wallet.js?send-only it offers no signing
+// alone, only solana:signAndSendTransaction, and sends to the node that served the page.
 (function () {
-  const here = document.currentScript ? new URL('.', document.currentScript.src) : new URL('/play/', location.href);
+  const script = document.currentScript ? new URL(document.currentScript.src) : new URL('/play/test-wallet.js', location.href);
+  const here = new URL('.', script);
+  const sendOnly = script.searchParams.has('send-only');
   const state = { mode: 'approve', account: 0, connected: false, requests: [] };
   const listeners = new Set();
   let keys = null; // [{address, publicKey: Uint8Array, signer: CryptoKey}]
@@ -33,6 +37,8 @@
     return Object.freeze({ address: k.address, publicKey: k.publicKey, chains: CHAINS, features: ['solana:signTransaction'] });
   }
   const refused = () => new Error('The player refused the request in the test wallet');
+  // A prompt the player never answers.
+  const unanswered = () => new Promise(() => {});
 
   // Reads a wire transaction's signature slots and message; signs the message into the slot of `key`.
   function shortVec(bytes, at) {
@@ -75,6 +81,7 @@
           await loadKeys();
           if (input && input.silent && !state.connected && !state.trusted) return { accounts: [] };
           if (!(input && input.silent) && state.mode === 'reject') throw refused();
+          if (!(input && input.silent) && state.mode === 'silent') return unanswered();
           state.connected = true;
           state.trusted = true;
           return { accounts: [accountOf(current())] };
@@ -91,17 +98,53 @@
         async signTransaction(...inputs) {
           state.requests.push('signTransaction');
           if (state.mode === 'reject') throw refused();
+          if (state.mode === 'silent') return unanswered();
+          const out = [];
+          for (const input of inputs) out.push({ signedTransaction: await signWire(input.transaction, connectedKey(input)) });
+          return out;
+        },
+      },
+      'solana:signAndSendTransaction': {
+        version: '1.0.0',
+        supportedTransactionVersions: ['legacy', 0],
+        // Signs, then sends to the node; 'wrong-bytes' reports a signature over other bytes and sends nothing.
+        async signAndSendTransaction(...inputs) {
+          state.requests.push('signAndSendTransaction');
+          if (state.mode === 'reject') throw refused();
+          if (state.mode === 'silent') return unanswered();
           const out = [];
           for (const input of inputs) {
-            const key = keys.find((k) => k.address === input.account.address);
-            if (!key || !state.connected) throw new Error('that account is not connected');
-            out.push({ signedTransaction: await signWire(input.transaction, key) });
+            const signed = await signWire(input.transaction, connectedKey(input));
+            const [count, start] = shortVec(signed, 0);
+            const slot = signedSlot(signed, count, start);
+            const signature = signed.slice(start + 64 * slot, start + 64 * (slot + 1));
+            if (state.mode !== 'wrong-bytes') await send(signed);
+            out.push({ signature });
           }
           return out;
         },
       },
     },
   };
+  if (sendOnly) delete wallet.features['solana:signTransaction'];
+
+  function connectedKey(input) {
+    const key = keys.find((k) => k.address === input.account.address);
+    if (!key || !state.connected) throw new Error('that account is not connected');
+    return key;
+  }
+  // The slot signWire filled: the one whose signature is not all zeros.
+  function signedSlot(wire, count, start) {
+    for (let i = 0; i < count; i++) if (wire.slice(start + 64 * i, start + 64 * (i + 1)).some((b) => b !== 0)) return i;
+    throw new Error('nothing was signed');
+  }
+  async function send(wire) {
+    const node = await (await fetch(new URL('node.json', here), { cache: 'no-store' })).json();
+    const body = { jsonrpc: '2.0', id: 1, method: 'sendTransaction', params: [btoa(String.fromCharCode(...wire)), { encoding: 'base64', preflightCommitment: 'confirmed' }] };
+    const r = await fetch(`http://${location.hostname}:${node.rpcPort}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+    const answer = await r.json();
+    if (answer.error) throw new Error('the node refused the transaction: ' + answer.error.message);
+  }
 
   const emit = (change) => { for (const l of [...listeners]) l(change); };
   window.__vantryTestWallet = {
