@@ -142,20 +142,33 @@ core::Task<void> TransactionService::Transfer(std::string toPublicKey) {
   if (!transaction) co_return;
   auto budgeting = wallet->WithComputeBudget(std::move(*transaction));
   auto budgeted = co_await budgeting;
-  auto signedTransaction = co_await wallet->SignTransaction(std::move(budgeted.transaction));
-  auto wire = signedTransaction ? signedTransaction.Value().Serialize() : core::Result<core::Bytes>(core::Fail(""));
+  chain::SendOptions options;
+  options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
   chain::RequestResult<chain::Signature> sent;
-  if (!signedTransaction) {
-    sent.reason = signedTransaction.Error();
-  } else if (!wire) {
-    sent.reason = "the signed transfer: " + wire.Error();
+  core::Bytes wire;  // what is sent again while it may land; none when the wallet sent it itself
+  if (wallet->SendsItself()) {
+    // The wallet sends it; the game follows the signature it reported, checked over our message.
+    auto sentByWallet = co_await wallet->SendInWallet(std::move(budgeted.transaction), options);
+    sent.success = static_cast<bool>(sentByWallet);
+    if (sentByWallet)
+      sent.result = sentByWallet.Value();
+    else
+      sent.reason = sentByWallet.Error();
   } else {
-    chain::SendOptions options;
-    options.preflightCommitment = chain::Commitment::Confirmed;  // the blockhash's level
-    sent = co_await wallet->ActiveRpcClient().SendTransaction(wire.Value(), options);
-    if (TakeUnansweredAsSent(sent, signedTransaction.Value()))
-      Log::Warning("The node did not answer the transfer; following " + sent.result->ToBase58() +
-                   " and sending it again");
+    auto signedTransaction = co_await wallet->SignTransaction(std::move(budgeted.transaction));
+    auto serialized =
+        signedTransaction ? signedTransaction.Value().Serialize() : core::Result<core::Bytes>(core::Fail(""));
+    if (!signedTransaction) {
+      sent.reason = signedTransaction.Error();
+    } else if (!serialized) {
+      sent.reason = "the signed transfer: " + serialized.Error();
+    } else {
+      wire = std::move(serialized).Value();
+      sent = co_await wallet->ActiveRpcClient().SendTransaction(wire, options);
+      if (TakeUnansweredAsSent(sent, signedTransaction.Value()))
+        Log::Warning("The node did not answer the transfer; following " + sent.result->ToBase58() +
+                     " and sending it again");
+    }
   }
   if (!sent) {
     // Said to the player too: a wallet that refused or answered wrongly is the player's business.
@@ -169,7 +182,7 @@ core::Task<void> TransactionService::Transfer(std::string toPublicKey) {
       ServiceFactory::Instance().Resolve<MessageRouter>()->RaiseMessage(SolBalanceChangedMessage{});
     };
   CheckSignatureStatus(sent.result->ToBase58(), _balanceChanged, TransactionResult::finalized,
-                       Resend{std::move(wire).Value(), blockHash.result->value.lastValidBlockHeight});
+                       Resend{std::move(wire), blockHash.result->value.lastValidBlockHeight});
 }
 
 bool TransactionService::TakeUnansweredAsSent(chain::RequestResult<chain::Signature>& sent,
