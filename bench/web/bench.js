@@ -5,9 +5,11 @@
 const path = require('node:path');
 const http = require('node:http');
 const fs = require('node:fs');
+const { execFileSync } = require('node:child_process');
 const support = require(path.join(__dirname, '../../tests/web/support'));
 
 const MINIMAL_DIR = process.argv[2];
+const FRAME_BENCH = process.argv[3]; // the desktop build's frame_bench, for the frame cost beside the page's
 const RUNS = 3;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (x, unit) => `${x.toFixed(unit === 'ms' ? 0 : 2)} ${unit}`;
@@ -30,6 +32,26 @@ async function coldBytes(page, url) {
   cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
   await support.openGame(page, url);
   return bytes;
+}
+
+// The desktop build's frame at 720×1280 (bench/FrameBench.cpp: the game scene, autopilot flying, simulation
+// and drawing into the software renderer as the desktop back end draws). Milliseconds per frame.
+function desktopFrameMs() {
+  const out = execFileSync(FRAME_BENCH, ['--benchmark_filter=^SimulationAndDrawingFrame720x1280$', '--benchmark_format=json',
+    '--benchmark_min_time=2'], { env: { ...process.env, SDL_AUDIODRIVER: 'dummy', SDL_VIDEODRIVER: 'dummy' }, stdio: ['ignore', 'pipe', 'ignore'] });
+  const run = JSON.parse(out).benchmarks[0];
+  return run.real_time * ({ ns: 1e-6, us: 1e-3, ms: 1 }[run.time_unit]);
+}
+
+// The page's cost per frame during an autopilot run: 300 frames stepped back to back.
+async function pageFrameMs(page) {
+  const send = (c) => support.automation(page, c);
+  await send({ cmd: 'autopilot', on: true });
+  await send({ cmd: 'click', name: 'StartGameButton' });
+  await send({ cmd: 'advance', seconds: 1 });
+  const t0 = Date.now();
+  await send({ cmd: 'step', frames: 300 });
+  return (Date.now() - t0) / 300;
 }
 
 async function main() {
@@ -68,25 +90,47 @@ async function main() {
     rows.push(['first frame, minimal SDL2 page', fmt(f, 'ms'), '(the floor)', '']);
     rows.push(['game / minimal', `${(g / f).toFixed(2)}×`, '≤ 2×', (g / f / 2).toFixed(2)]);
 
-    // Cost of a frame during an autopilot run: 300 frames stepped back to back at the phone's resolution.
+    // Cost of a frame during an autopilot run, at the phone's drawing size and at the desktop bench's, where
+    // it is compared with the desktop build's frame.
+    {
+      const ctx = await browser.createBrowserContext();
+      const small = await support.phonePage(ctx);
+      await small.setViewport({ ...support.PHONE, width: 360, height: 640, deviceScaleFactor: 2 });
+      await support.openGame(small, node.urls.play);
+      const size = await small.evaluate(() => `${Module.canvas.width}×${Module.canvas.height}`);
+      const pageMs = await pageFrameMs(small);
+      const desktop = desktopFrameMs();
+      rows.push([`page frame during a run (${size})`, `${pageMs.toFixed(2)} ms`, `≤ ${(desktop * 1.5).toFixed(2)} ms`, (pageMs / desktop / 1.5).toFixed(2)]);
+      rows.push(['desktop frame, 720×1280 (frame_bench)', `${desktop.toFixed(2)} ms`, '', '']);
+      rows.push(['page / desktop', `${(pageMs / desktop).toFixed(2)}×`, '≤ 1.5×', (pageMs / desktop / 1.5).toFixed(2)]);
+      await ctx.close();
+    }
     const ctx = await browser.createBrowserContext();
     const page = await support.phonePage(ctx);
     await support.openGame(page, node.urls.play);
     const send = (c) => support.automation(page, c);
-    await send({ cmd: 'autopilot', on: true });
-    await send({ cmd: 'click', name: 'StartGameButton' });
-    await send({ cmd: 'advance', seconds: 1 });
-    const t0 = Date.now();
-    await send({ cmd: 'step', frames: 300 });
-    const perFrame = (Date.now() - t0) / 300;
-    rows.push(['page frame during a run (1170×2532, software renderer)', `${perFrame.toFixed(2)} ms`, 'desktop ×1.5 (see below)', '']);
+    const phoneMs = await pageFrameMs(page);
+    rows.push([`page frame during a run (${await page.evaluate(() => `${Module.canvas.width}×${Module.canvas.height}`)}, the phone)`, `${phoneMs.toFixed(2)} ms`, '', '']);
 
     // In-page cold load of 100 NFTs: login of a new wallet (the node gifts it 100) until the list is loaded.
+    // The page's frames are timed meanwhile (a requestAnimationFrame of our own beside the game's): the
+    // login tap seals a new keystore at the default cost, which must not hold a frame back.
+    await page.evaluateOnNewDocument(() => {
+      window.benchFrames = [];
+      const tick = (t) => { window.benchFrames.push(t); requestAnimationFrame(tick); };
+      requestAnimationFrame(tick);
+    });
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
+    await new Promise((r) => setTimeout(r, 1000)); // frames before the tap: the usual frame
     const tClick = Date.now();
+    const tapAt = await page.evaluate(() => performance.now());
     await send({ cmd: 'click', name: 'DevnetInGameWalletButton' });
-    const kdfAndLogin = Date.now() - tClick;
+    await send({ cmd: 'wait', until: { active: 'TabBarRoot' }, timeout: 30 });
+    const loggedInAt = await page.evaluate(() => performance.now());
+    const gaps = await page.evaluate(() => window.benchFrames.map((t, i, all) => [t, i ? t - all[i - 1] : 0]).slice(1));
+    const usual = median(gaps.filter(([t]) => t < tapAt).slice(-30).map(([, g]) => g));
+    const longest = Math.max(...gaps.filter(([t]) => t >= tapAt && t <= loggedInAt + 100).map(([, g]) => g));
     let nfts;
     for (;;) {
       nfts = await send({ cmd: 'nfts' });
@@ -94,7 +138,8 @@ async function main() {
       if (Date.now() - tClick > 120000) throw new Error(`100 NFTs did not load: ${nfts.mints.length} mints, loading ${nfts.loading}`);
       await new Promise((r) => setTimeout(r, 20));
     }
-    rows.push(['login click answered (key derivation in the frame)', fmt(kdfAndLogin, 'ms'), '≤ 2 frames', (kdfAndLogin / 33).toFixed(2)]);
+    rows.push(['login tap to logged in (new keystore, default cost)', fmt(loggedInAt - tapAt, 'ms'), '', '']);
+    rows.push(['longest frame during it / usual frame', `${fmt(longest, 'ms')} / ${fmt(usual, 'ms')}`, '≤ 2 frames', (longest / usual / 2).toFixed(2)]);
     rows.push([`cold load of ${nfts.mints.length - 1} NFTs in the page`, fmt(Date.now() - tClick, 'ms'), '', '']);
     await ctx.close();
   } finally {
