@@ -80,7 +80,11 @@ void Renderer::DrawTexture(const std::shared_ptr<Texture>& texture, Box dst, flo
 }
 
 void Renderer::FillRect(Box dst, Color c) {
-  SDL_SetRenderDrawColor(_renderer, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+  const Uint8 alpha = Channel(c.a);
+  SDL_SetRenderDrawColor(_renderer, Channel(c.r), Channel(c.g), Channel(c.b), alpha);
+  // An opaque fill is the same picture unblended, and SDL's software renderer then fills rows instead of
+  // blending pixel by pixel (for the page's framebuffer format it has no fast blending path at all).
+  SDL_SetRenderDrawBlendMode(_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_FRect rect{dst.center.x - dst.size.x / 2, dst.center.y - dst.size.y / 2, dst.size.x, dst.size.y};
   SDL_RenderFillRectF(_renderer, &rect);
 }
