@@ -41,9 +41,11 @@
   // The font and the sounds are preloaded into the page's file system (vantry.data).
   Module.arguments = ['--data-dir', '/vantry', '--window', `${size.w}x${size.h}`, '--font', '/fonts/DejaVuSans.ttf', '--set', 'assets=/assets'];
   Module.preRun = Module.preRun || [];
+  // Asked at once, while the game's files download and compile, not after.
+  const addresses = nodeAddresses();
   Module.preRun.push(() => {
     addRunDependency('vantry-node');
-    nodeAddresses().then(({ rpc, ws }) => {
+    addresses.then(({ rpc, ws }) => {
       if (rpc) Module.arguments.push('--rpc', rpc);
       if (ws) Module.arguments.push('--ws', ws);
       removeRunDependency('vantry-node');
@@ -93,8 +95,9 @@
   window.addEventListener('resize', resized);
   window.addEventListener('orientationchange', resized);
 
-  // Browsers keep audio suspended until the player touches the page.
+  // Browsers keep audio suspended until the player touches the page: the game opens its audio device then.
   const resumeAudio = () => {
+    if (started) Module._vantry_audio_gesture();
     const ctx = Module.SDL2 && Module.SDL2.audioContext;
     if (ctx && ctx.state === 'suspended') ctx.resume();
   };

@@ -144,7 +144,9 @@ void Start() {
 
   std::string font = settings.Get("font");
   std::string audio = settings.Get("assets") + "/audio";
-  auto opened = engine::SdlPlatform::Open("Vantry", settings.width, settings.height, font, audio);
+  // The audio device opens on the player's first touch (vantry_audio_gesture), not before the first frame.
+  auto opened = engine::SdlPlatform::Open("Vantry", settings.width, settings.height, font, audio,
+                                          engine::MixerAudio::Opening::Later);
   if (!opened) {
     core::Log::Error("The game cannot start: " + opened.Error());
     return;
@@ -193,6 +195,12 @@ EMSCRIPTEN_KEEPALIVE void vantry_automation(int request, const char* line) {
 EMSCRIPTEN_KEEPALIVE void vantry_resize(int width, int height) {
   auto& g = vantry::app::TheGame();
   if (g.platform && width > 0 && height > 0) SDL_SetWindowSize(g.platform->Window(), width, height);
+}
+
+// The player touched the page (or pressed a key): the moment browsers let audio start.
+EMSCRIPTEN_KEEPALIVE void vantry_audio_gesture() {
+  auto& g = vantry::app::TheGame();
+  if (g.platform) g.platform->OpenAudioDevice();
 }
 
 // The page is being hidden or closed: write what is pending and copy it to IndexedDB.

@@ -152,8 +152,11 @@ void FetchTransport::Send(HttpRequest request, Completion done) {
 void FetchTransport::Finished(int id, HttpResponse response) {
   auto it = _inFlight.find(id);
   if (it == _inFlight.end()) return;
-  _done.emplace_back(std::move(it->second), std::move(response));
+  Completion done = std::move(it->second);
   _inFlight.erase(it);
+  // Delivered now, from the browser's callback between frames: the awaiting coroutine runs on at once, so
+  // a chain of awaited requests costs round trips, not frames. The completion may end this transport.
+  done(std::move(response));
 }
 
 void FetchTransport::Poll() {

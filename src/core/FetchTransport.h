@@ -1,8 +1,9 @@
 #pragma once
 // FetchTransport: HTTP through the page's fetch, for the browser build. The same rules as the desktop's
 // CurlTransport: http(s) only, a whole-exchange timeout, and a size cap enforced while the body streams in
-// (a Content-Length above the cap fails before any body is read). Completions are queued by the browser's
-// callbacks and delivered from Poll on the page's one thread, never from inside Send.
+// (a Content-Length above the cap fails before any body is read). Completions run from the browser's
+// callbacks as the answers arrive, on the page's one thread between frames; a request refused at once is
+// completed from the next Poll, never from inside Send.
 
 #include <cstdint>
 #include <map>
@@ -31,7 +32,7 @@ class FetchTransport final : public HttpTransport {
   int _instance;
   int _nextId = 1;
   std::map<int, Completion> _inFlight;
-  std::vector<std::pair<Completion, HttpResponse>> _done;  // delivered on the next Poll
+  std::vector<std::pair<Completion, HttpResponse>> _done;  // refused at Send; delivered on the next Poll
 };
 
 }  // namespace vantry::core

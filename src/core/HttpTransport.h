@@ -1,8 +1,9 @@
 #pragma once
 // HttpTransport: the seam between the HTTP client and what moves the bytes. libcurl serves the desktop
 // (CurlTransport); a browser build can plug in fetch. Completion callbacks run on the main thread, from
-// Poll, never from inside Send. Between frames the main loop may block in WaitForActivity; a transport
-// that cannot block (the browser's fetch, whose completions arrive as callbacks) keeps the defaults.
+// Poll (the page's fetch: from the browser's callback, between frames), never from inside Send. Between
+// frames the main loop may block in WaitForActivity; a transport that cannot block (the browser's fetch,
+// whose completions arrive as callbacks) keeps the defaults.
 
 #include <functional>
 #include <memory>

@@ -9,13 +9,20 @@
 
 namespace vantry::engine {
 
-MixerAudio::MixerAudio(std::string folder) : _folder(std::move(folder)) {
+MixerAudio::MixerAudio(std::string folder, Opening opening) : _folder(std::move(folder)) {
+  if (opening == Opening::Now) OpenDevice();
+}
+
+void MixerAudio::OpenDevice() {
+  if (_tried) return;
+  _tried = true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     core::Log::Warning(std::string("No audio device, the game runs silent: ") + SDL_GetError());
     return;
   }
   _open = true;
   Mix_ReserveChannels(1);  // channel 0 is the music loop's; effects take the others
+  if (!_looping.empty()) PlayLoop(_looping, _loopVolume);
 }
 
 MixerAudio::~MixerAudio() {
@@ -44,6 +51,7 @@ void MixerAudio::Play(const std::string& clip, float volume) {
 
 void MixerAudio::PlayLoop(const std::string& clip, float volume) {
   _looping = clip;
+  _loopVolume = volume;
   if (!_open) return;
   Mix_Chunk* chunk = Chunk(clip);
   if (!chunk) return;

@@ -38,7 +38,11 @@ class RecordingAudio final : public AudioBackend {
 // Runs silent (and says so once in the log) when no audio device can be opened.
 class MixerAudio final : public AudioBackend {
  public:
-  explicit MixerAudio(std::string folder);
+  // When the device opens: at once, or at OpenDevice (the page: on the player's first touch, before which
+  // browsers keep audio suspended anyway, and opening it costs the first frame tens of milliseconds).
+  enum class Opening { Now, Later };
+
+  explicit MixerAudio(std::string folder, Opening opening = Opening::Now);
   ~MixerAudio() override;
   MixerAudio(const MixerAudio&) = delete;
   MixerAudio& operator=(const MixerAudio&) = delete;
@@ -46,12 +50,17 @@ class MixerAudio final : public AudioBackend {
   void PlayLoop(const std::string& clip, float volume) override;
   const std::string& Looping() const override { return _looping; }
   const std::vector<std::string>& Played() const override { return _played; }
+  // Opens the device if it is not open yet (once: a device that fails stays silent), and starts the loop
+  // asked for meanwhile. Effects asked for before are not played late.
+  void OpenDevice();
 
  private:
   // The loaded clip, or null (warned once) when its file cannot be read.
   Mix_Chunk* Chunk(const std::string& clip);
   std::string _folder;
   std::string _looping;
+  float _loopVolume = 1;
+  bool _tried = false;  // OpenDevice has run
   bool _open = false;
   std::map<std::string, Mix_Chunk*> _chunks;
   std::vector<std::string> _played;

@@ -11,7 +11,8 @@
 namespace vantry::engine {
 
 core::Result<std::unique_ptr<SdlPlatform>> SdlPlatform::Open(const std::string& title, int width, int height,
-                                                             std::string fontPath, std::string audioFolder) {
+                                                             std::string fontPath, std::string audioFolder,
+                                                             MixerAudio::Opening audio) {
   // Software drawing: no GPU needed, and pictures are byte-identical with the headless back end.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -30,7 +31,7 @@ core::Result<std::unique_ptr<SdlPlatform>> SdlPlatform::Open(const std::string& 
   if (!p->_sdlRenderer) return core::Fail(std::string("cannot create a renderer: ") + SDL_GetError());
   TextLayout::SetFontPath(fontPath);
   p->_renderer = std::make_unique<Renderer>(p->_sdlRenderer, std::move(fontPath));
-  p->_audio = std::make_unique<MixerAudio>(std::move(audioFolder));
+  p->_audio = std::make_unique<MixerAudio>(std::move(audioFolder), audio);
   return p;
 }
 

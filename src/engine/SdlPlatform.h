@@ -21,7 +21,8 @@ class SdlPlatform final : public Platform {
  public:
   // Opens the window (`width` × `height`, shrunk to fit the display keeping its aspect).
   static core::Result<std::unique_ptr<SdlPlatform>> Open(const std::string& title, int width, int height,
-                                                         std::string fontPath, std::string audioFolder);
+                                                         std::string fontPath, std::string audioFolder,
+                                                         MixerAudio::Opening audio = MixerAudio::Opening::Now);
   ~SdlPlatform() override;
 
   bool Headless() const override { return false; }
@@ -30,6 +31,8 @@ class SdlPlatform final : public Platform {
   void Present() override;
   core::Status Screenshot(Scene& scene, const std::string& path) override;
   AudioBackend& Audio() override { return *_audio; }
+  // Opens the audio device of an Opening::Later platform (see MixerAudio::OpenDevice).
+  void OpenAudioDevice() { _audio->OpenDevice(); }
   int Width() const override;
   int Height() const override;
   // Automation's input, delivered in the next frame's input phase: a press at the window's centre, and
@@ -45,7 +48,7 @@ class SdlPlatform final : public Platform {
   std::vector<PointerEvent> _queued;
   SDL_Renderer* _sdlRenderer = nullptr;
   std::unique_ptr<Renderer> _renderer;
-  std::unique_ptr<AudioBackend> _audio;
+  std::unique_ptr<MixerAudio> _audio;
   std::optional<SDL_FingerID> _finger;  // the touch that is the pointer
 };
 
