@@ -18,7 +18,9 @@ core::Result<WalletAccount> InGameWallet::Unlock(const KeystoreContents& content
 
 core::Task<core::Result<std::optional<WalletAccount>>> InGameWallet::Login(std::string password) {
   if (!Keystore::Exists(_storage, _file)) co_return std::optional<WalletAccount>();
-  auto contents = co_await Keystore::LoadInBackground(_storage, _file, std::move(password));
+  // Tasks are named, not temporaries inside co_await: g++ 12 destroys those twice.
+  auto loading = Keystore::LoadInBackground(_storage, _file, std::move(password));
+  auto contents = co_await loading;
   if (!contents) co_return core::Fail("The wallet could not be opened: " + contents.Error());
   auto account = Unlock(contents.Value());
   if (!account) co_return core::Fail(account.Error());
@@ -29,8 +31,8 @@ core::Task<core::Result<WalletAccount>> InGameWallet::CreateAccount(std::string 
   auto path = DerivationPath::Parse(DerivationPath::SolanaDefault);
   if (!path) co_return core::Fail(path.Error());
   KeystoreContents contents{Mnemonic::Generate(), path.Value()};
-  if (auto created = co_await Keystore::CreateInBackground(_storage, _file, contents, std::move(password), _cost);
-      !created)
+  auto creating = Keystore::CreateInBackground(_storage, _file, contents, std::move(password), _cost);
+  if (auto created = co_await creating; !created)
     co_return core::Fail("The wallet could not be created: " + created.Error());
   co_return Unlock(contents);
 }

@@ -1,4 +1,5 @@
 // The desktop's DeriveInBackground: a thread of the process's worker pool.
+#include <functional>
 #include <memory>
 
 #include "chain/KeyDerivation.h"
@@ -20,8 +21,10 @@ core::Task<core::Result<KeyDerivation::Key>> KeyDerivation::DeriveInBackground(s
                                                                                KeystoreCost cost) {
   auto inputs = std::make_shared<Inputs>(Inputs{password, std::move(salt), cost});
   WipeMemory(password.data(), password.size());
-  co_return co_await core::WorkerPool::Default().Run<core::Result<Key>>(
-      [inputs] { return Derive(inputs->password, inputs->salt, inputs->cost); });
+  // Named, not temporaries inside co_await: g++ 12 destroys those twice.
+  std::function<core::Result<Key>()> job = [inputs] { return Derive(inputs->password, inputs->salt, inputs->cost); };
+  auto deriving = core::WorkerPool::Default().Run(std::move(job));
+  co_return co_await deriving;
 }
 
 }  // namespace vantry::chain

@@ -148,7 +148,9 @@ core::Task<core::Result<std::string>> Keystore::SealInBackground(KeystoreContent
                                                                  KeystoreCost cost) {
   const WipedOnExit wiped{password};
   const SealInputs inputs;
-  auto key = co_await KeyDerivation::DeriveInBackground(password, inputs.salt, cost);
+  // Tasks are named, not temporaries inside co_await: g++ 12 destroys those twice.
+  auto deriving = KeyDerivation::DeriveInBackground(password, inputs.salt, cost);
+  auto key = co_await deriving;
   if (!key) co_return core::Fail(key.Error());
   co_return SealWithKey(contents, inputs, *key, cost);
 }
@@ -165,7 +167,8 @@ core::Task<core::Result<KeystoreContents>> Keystore::OpenInBackground(std::strin
   const WipedOnExit wiped{password};
   auto sealed = ReadFields(fileText);
   if (!sealed) co_return core::Fail(sealed.Error());
-  auto key = co_await KeyDerivation::DeriveInBackground(password, sealed->salt, sealed->cost);
+  auto deriving = KeyDerivation::DeriveInBackground(password, sealed->salt, sealed->cost);
+  auto key = co_await deriving;
   if (!key) co_return core::Fail(key.Error());
   co_return OpenWithKey(*sealed, *key);
 }
@@ -194,7 +197,8 @@ core::Task<core::Status> Keystore::CreateInBackground(core::Storage& storage, st
   const WipedOnExit wiped{password};
   if (Exists(storage, file))
     co_return core::Fail("a keystore already exists at " + storage.Describe(file) + "; not replacing it");
-  auto text = co_await SealInBackground(std::move(contents), password, cost);
+  auto sealing = SealInBackground(std::move(contents), password, cost);
+  auto text = co_await sealing;
   if (!text) co_return core::Fail(text.Error());
   // Checked again: another sealing may have written one meanwhile.
   if (Exists(storage, file))
@@ -209,7 +213,8 @@ core::Task<core::Result<KeystoreContents>> Keystore::LoadInBackground(const core
   if (!Exists(storage, file)) co_return core::Fail("no keystore at " + storage.Describe(file));
   auto text = storage.Read(file);
   if (!text) co_return core::Fail("cannot read keystore " + storage.Describe(file));
-  co_return co_await OpenInBackground(std::move(*text), password);
+  auto opening = OpenInBackground(std::move(*text), password);
+  co_return co_await opening;
 }
 
 bool Keystore::Exists(const core::Storage& storage, const std::string& file) { return storage.Exists(file); }
