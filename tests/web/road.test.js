@@ -19,6 +19,19 @@ async function pagePoint(page, x, y) {
   }, x, y);
 }
 
+// The text at `suffix` once it says `expected`, else what it says after `seconds` of real time: what follows
+// a node's answer (a balance, a score read back) arrives in the page's own frames, which `advance` does not
+// wait for.
+async function textBecomes(g, suffix, expected, seconds = 20) {
+  const end = Date.now() + seconds * 1000;
+  let text = await g.text(suffix);
+  while (text !== expected && Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 100));
+    text = await g.text(suffix);
+  }
+  return text;
+}
+
 async function newGame() {
   const page = await phonePage(shared.browser);
   await openGame(page, shared.node.urls.play);
@@ -56,7 +69,7 @@ test('typical road: tap login, the gift listed with scores, select, a run, submi
   const pilot = owned[3];
   const card = `/NftItemListView/NftItem:${pilot.mint}/PowerLevel`;
   assert.equal(await g.text(card), 'Score: 0');
-  assert.equal(await g.text('SolBalance'), '1.00 sol');
+  assert.equal(await textBecomes(g, 'SolBalance', '1.00 sol'), '1.00 sol');
   await g.advance(3); // the login notices go
   await g.shot('nft-list');
 
@@ -71,8 +84,7 @@ test('typical road: tap login, the gift listed with scores, select, a run, submi
 
   assert.equal((await g.click('SubmitHighscoreButton')).ok, true);
   assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
-  await g.advance(2);
-  assert.equal(await g.text('GameOverNftCard/PowerLevel'), `Score: ${score}`);
+  assert.equal(await textBecomes(g, 'GameOverNftCard/PowerLevel', `Score: ${score}`), `Score: ${score}`, 'read again once confirmed');
   assert.equal(await g.text(card), `Score: ${score}`);
   await g.shot('game-over-submitted');
   const xp = (await g.send({ cmd: 'prefs' })).prefs.TestXp4;
@@ -88,8 +100,7 @@ test('typical road: tap login, the gift listed with scores, select, a run, submi
   await g.nftsLoaded();
   assert.equal(await g.text('WalletPubKeyText'), key, 'the same wallet, from the stored keystore');
   assert.equal((await g.send({ cmd: 'nfts' })).selected, pilot.mint);
-  await g.advance(2);
-  assert.equal(await g.text(card), `Score: ${score}`);
+  assert.equal(await textBecomes(g, card, `Score: ${score}`), `Score: ${score}`);
   await g.page.close();
 });
 
@@ -103,12 +114,7 @@ test('the 0.1 SOL transfer from the wallet screen ends in "Transaction finalized
   assert.equal((await g.click('PhantomTransactionButton')).ok, true);
   assert.equal((await g.click('PhantomTransactionButton')).ok, true, 'the second tap confirms');
   assert.equal((await g.wait('notice', 'Transaction finalized', 40)).ok, true);
-  // The balance is read again once the node has answered: wait for it in real time, the frames running.
-  let balance;
-  for (let end = Date.now() + 15000; Date.now() < end; await new Promise((r) => setTimeout(r, 200))) {
-    if ((balance = await g.text('SolBalance')) === '0.90 sol') break;
-  }
-  assert.equal(balance, '0.90 sol');
+  assert.equal(await textBecomes(g, 'SolBalance', '0.90 sol'), '0.90 sol', 'read again once the node has answered');
   await g.shot('after-transfer');
 
   const owl = (await collection()).owners[key][5];
