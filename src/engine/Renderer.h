@@ -45,6 +45,8 @@ class Renderer {
   void Present();
   // Releases text images not used since the last call and uploads of freed textures.
   void EndFrame();
+  // Textures uploaded and still held (one per texture drawn at least once and not yet freed).
+  std::size_t UploadCount() const { return _uploads.size(); }
   // The current output as RGBA rows, top to bottom.
   std::vector<std::uint8_t> ReadPixels();
   core::Status SavePng(const std::string& path);

@@ -182,6 +182,7 @@ void ScenePainter::Paint(Scene& scene, Renderer& renderer) {
   float width = static_cast<float>(renderer.Width()), height = static_cast<float>(renderer.Height());
   Camera* camera = Camera::Main();
   renderer.Clear(camera ? camera->backgroundColor : Color{0, 0, 0, 1});
+  const Edges output{0, 0, width, height};
   if (camera && camera->orthographicSize > 0) {
     // Sprites and particle emitters share one order; ties keep creation order.
     struct Drawable {
@@ -210,6 +211,9 @@ void ScenePainter::Paint(Scene& scene, Renderer& renderer) {
         Vec2 size = s->WorldSize();
         Box dst{toScreen(s->Object().WorldPosition()),
                 {std::fabs(size.x * scale.x) * unit, std::fabs(size.y * scale.y) * unit}};
+        // Nothing of it on screen, however it is turned: not drawn (nor uploaded).
+        const float reach = std::hypot(dst.size.x, dst.size.y);
+        if (Edges::Of(Box{dst.center, {reach, reach}}).Meet(output).Empty()) continue;
         renderer.DrawTexture(s->texture, dst, -s->Object().WorldRotation(), s->color, s->flipX != (scale.x < 0));
         continue;
       }
@@ -234,6 +238,11 @@ void ScenePainter::Paint(Scene& scene, Renderer& renderer) {
         renderer.FillRect(Box{{width / 2, height / 2}, {width, height}}, e.backdrop->backdrop);
         continue;
       }
+      // A widget wholly off screen (the pages beside the one shown, a panel slid away) is not drawn. A
+      // text may spill out of its box and has a shadow beside it: its box counts three times as large.
+      Box reach = fit.ToScreen(e.widget->CanvasRect());
+      if (dynamic_cast<const Text*>(e.widget)) reach.size = reach.size * 3.0f;
+      if (Edges::Of(reach).Meet(output).Empty()) continue;
       if (e.clipped) {
         if (e.clip.Empty() || Edges::Of(fit.ToScreen(e.widget->CanvasRect())).Meet(e.clip).Empty()) continue;
         Box clip{{(e.clip.left + e.clip.right) / 2, (e.clip.top + e.clip.bottom) / 2},

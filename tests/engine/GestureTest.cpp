@@ -15,6 +15,7 @@
 #include "engine/ScenePainter.h"
 #include "engine/ScrollView.h"
 #include "engine/SwipeArea.h"
+#include "engine/Texture.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
 
@@ -269,6 +270,30 @@ std::vector<std::uint8_t> Pixel(Scene& scene, Vec2 at) {
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
   return px;
+}
+
+TEST_F(GestureTest, AnImageWhollyOffScreenIsNotDrawnAndOneReachingOnScreenIs) {
+  GameObject& page = scene.CreateObject("NextPage", shell);
+  page.transform.size = {720, 1280};
+  Image& picture = page.AddComponent<Image>();
+  picture.texture = Texture::Solid(4, 4, 200, 40, 40);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  {
+    Renderer renderer(sdl, FontPath);
+    // The pages either side of the one shown, each just touching its edge; then one slid 20 units in.
+    for (auto [x, drawn] : {std::pair{720.0f, false}, std::pair{-720.0f, false}, std::pair{700.0f, true}}) {
+      page.transform.localPosition = {x, 0};
+      ScenePainter::Paint(scene, renderer);
+      renderer.EndFrame();
+      EXPECT_EQ(renderer.UploadCount(), drawn ? 1u : 0u) << x;
+      if (drawn) {
+        EXPECT_EQ(renderer.ReadPixels()[(static_cast<std::size_t>(H / 2) * W + W - 1) * 4], 200) << x;
+      }
+    }
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
 }
 
 TEST_F(GestureTest, DisabledAndHeldButtonsAreDrawnDifferentlyIndicatorsKeepTheirColours) {
