@@ -4,7 +4,8 @@
 //   (the automation's `wait`), cold (a fresh data folder, so the node's gift mints the collection to the new
 //   wallet) and warm (a second start on that folder), for each collection size; with the longest frame
 //   step seen meanwhile;
-// - PeakMemory: the peak resident memory of those game processes, and of the peer;
+// - PeakMemory: the peak resident memory of those game processes, and of the peer; and the game's peak
+//   from the login on (the login's key derivation, Argon2id with 64 MiB, sets the process's peak alone);
 // - StartToFirstFrame: exec → the first frame drawn in a window (SDL's dummy video driver), beside a bare
 //   SDL2 program that opens the same window and draws one frame.
 //
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -43,6 +45,17 @@ namespace fs = std::filesystem;
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// The process's resident high-water mark, kilobytes (/proc/<pid>/status VmHWM); 0 when unreadable.
+long PeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// Starts the high-water mark afresh at the current resident size (Linux: clear_refs 5).
+void ResetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -131,7 +144,8 @@ struct GameLoad {
   double longestFrameMs = 0;   // the longest frame step while waiting
   long nfts = 0;
   long maxRssKb = 0;
-  std::string owner;  // the in-app wallet's key
+  long loadPeakKb = 0;  // the peak from the login on
+  std::string owner;    // the in-app wallet's key
 };
 
 GameLoad RunGame(const vantry::testing::DevNodeProcess& node, const fs::path& dataDir, double timeout) {
@@ -142,25 +156,30 @@ GameLoad RunGame(const vantry::testing::DevNodeProcess& node, const fs::path& da
   auto start = Clock::now();
   json clicked = game.Send({{"cmd", "click"}, {"name", "DevnetInGameWalletButton"}});
   if (!clicked["ok"]) throw std::runtime_error("login: " + clicked.dump());
+  json loggedIn = game.Send({{"cmd", "wait"}, {"until", {{"log", "Logged in"}}}, {"timeout", timeout}}, timeout + 10);
+  if (!loggedIn["ok"]) throw std::runtime_error("login: " + loggedIn.dump());
+  const long loginPeakKb = PeakKb(game.Pid());
+  ResetPeak(game.Pid());  // which resets the process's ru_maxrss too
   json waited =
       game.Send({{"cmd", "wait"}, {"until", {{"log", "NFT load finished:"}}}, {"timeout", timeout}}, timeout + 10);
   result.loginToLoadedMs = MsSince(start);
   if (!waited["ok"]) throw std::runtime_error("load: " + waited.dump());
   result.longestFrameMs = waited.value("longestFrameMs", 0.0);
-  json dump = game.Send({{"cmd", "dump"}});
-  for (auto& line : dump["logs"]) {
-    std::string text = line;
+  result.loadPeakKb = PeakKb(game.Pid());
+  json nfts = game.Send({{"cmd", "nfts"}});
+  if (!nfts["mints"].empty()) result.owner = nfts["mints"][0];
+  game.Send({{"cmd", "quit"}});
+  game.Wait(30);
+  result.maxRssKb = std::max(game.MaxRssKb(), loginPeakKb);
+  // From the game's whole log: the automation's dump keeps only its last lines, which the highscore
+  // notices after the load may fill.
+  std::ifstream lines(log);
+  for (std::string text; std::getline(lines, text);)
     if (auto at = text.find("NFT load finished: "); at != std::string::npos) {
       std::istringstream in(text.substr(at + 19));
       std::string word;
       in >> result.nfts >> word >> word >> result.loadMs;
     }
-  }
-  json nfts = game.Send({{"cmd", "nfts"}});
-  if (!nfts["mints"].empty()) result.owner = nfts["mints"][0];
-  game.Send({{"cmd", "quit"}});
-  game.Wait(30);
-  result.maxRssKb = game.MaxRssKb();
   return result;
 }
 
@@ -313,6 +332,7 @@ int main(int argc, char** argv) {
     Row("  login -> loaded (keystore unlock), ms", Num(pick(warm, &GameLoad::loginToLoadedMs)), "", "");
     double gm = pick(cold, &GameLoad::maxRssKb) / 1024, pm = pick(peerCold, &PeerLoad::maxRssKb) / 1024;
     Row("PeakMemory, cold load of " + label + ", MB", Num(gm), Num(pm), Ratio(gm, pm));
+    Row("  game's peak from the login on, MB", Num(pick(cold, &GameLoad::loadPeakKb) / 1024), "", "");
     Row("  NFTs loaded (game / peer)", std::to_string(cold.front().nfts), std::to_string(peerCold.front().nfts), "");
     std::fflush(stdout);
   }

@@ -84,6 +84,8 @@ class GameProcess {
   }
   // The peak resident memory of the ended process, kilobytes (0 before Wait saw it end).
   long MaxRssKb() const { return _maxRssKb; }
+  // The running process's id (-1 once it has ended).
+  pid_t Pid() const { return _pid; }
 
  private:
   std::string ReadLine(double timeoutSeconds) {
