@@ -305,6 +305,8 @@ int main(int argc, char** argv) {
     const double timeout = 60 + n * 0.5;
     const int times = n >= 1000 ? 1 : runs;
     std::vector<GameLoad> cold, warm;
+    // Untimed first: the node draws each picture on its first request, which would fall on the first run.
+    RunGame(node, TempFolder("game-" + std::to_string(n) + "-warm-up"), timeout);
     for (int r = 0; r < times; ++r) {
       fs::path dir = TempFolder("game-" + std::to_string(n) + "-" + std::to_string(r));
       cold.push_back(RunGame(node, dir, timeout));
