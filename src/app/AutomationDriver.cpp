@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "chain/Sha256.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
 #include "engine/Application.h"
@@ -61,7 +62,8 @@ struct AutomationDriver::PendingWait {
 AutomationDriver::AutomationDriver(Engine& engine, HeadlessPlatform& platform, SceneHandles handles)
     : AutomationDriver(
           engine, static_cast<Platform&>(platform), handles,
-          {[&platform] { platform.QueueTap(); }, [&platform](const PointerEvent& e) { platform.QueuePointer(e); }}) {}
+          {[&platform] { platform.QueueTap(); }, [&platform](const PointerEvent& e) { platform.QueuePointer(e); },
+           [&platform](const std::string& text) { platform.QueueText(text); }}) {}
 
 AutomationDriver::AutomationDriver(Engine& engine, Platform& platform, SceneHandles handles, InputQueue input)
     : _engine(engine), _platform(platform), _input(std::move(input)), _handles(handles) {
@@ -138,6 +140,13 @@ json AutomationDriver::Dispatch(const json& c) {
     Application::SetWindowFocused(c["focused"].get<bool>());
     Steps(1);
     return json{{"ok", true}, {"focused", Application::Focused()}};
+  }
+  if (cmd == "type") {
+    if (!c.contains("text") || !c["text"].is_string()) return Fail("type needs a text \"text\"");
+    if (!_input.text) return Fail("this back end takes no typed text");
+    _input.text(c["text"].get<std::string>());
+    Steps(1);
+    return json{{"ok", true}, {"frame", Time::FrameCount()}};
   }
   if (cmd == "tap") {
     _input.tap();
@@ -377,8 +386,15 @@ json AutomationDriver::Dump() {
       entry["scroll"] = json{{"offset", v->Offset()}, {"max", v->MaxOffset()}};
     }
     if (auto* t = o->GetComponent<Text>()) {
-      entry["text"] = t->text;
-      if (t->elide) entry["shown"] = t->Shown();
+      if (t->secret) {
+        entry["secret"] = true;
+        if (!t->text.empty())
+          entry["textSha256"] = core::ToHex(chain::Sha256::Hash(
+              core::ByteView(reinterpret_cast<const std::uint8_t*>(t->text.data()), t->text.size())));
+      } else {
+        entry["text"] = t->text;
+      }
+      if (t->elide && !t->secret) entry["shown"] = t->Shown();
     }
     if (auto* i = o->GetComponent<Image>()) entry["image"] = i->texture != nullptr;
     if (auto* s = o->GetComponent<SpriteRenderer>()) entry["sprite"] = s->texture != nullptr;

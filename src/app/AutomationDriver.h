@@ -3,8 +3,9 @@
 // on stdout (logs never go to stdout). Every answer is {"ok":true,...} or {"ok":false,"error":"..."}.
 //
 // Commands: step {frames}, advance {seconds}, timescale {value}, click {name}, tap, tap {at}, drag {from, to,
-// seconds, hold}, wheel {at, dy}, focus {focused}, wait {until, timeout}, dump, prefs, notice {text},
-// log {level, text}, screenshot {path}, quit.
+// seconds, hold}, wheel {at, dy}, focus {focused}, type {text}, wait {until, timeout}, dump, prefs,
+// notice {text}, log {level, text}, screenshot {path}, quit.
+// `type` types `text` into the focused text field in the next frame ("\b" is backspace, "\n" enter).
 // `tap` without `at` is a press at the window's centre that only the game sees (a flap). The pointer
 // commands go through the interface as a player's would, in window pixels [x, y] from the top left:
 // `tap {at}` presses and releases one frame later (answer: "hit", the path of the widget pressed, or
@@ -15,7 +16,8 @@
 // `dump` gives every drawn widget its "rect" [x, y, w, h] in window pixels (after scrolling) and
 // "visible" (some of it inside the views that clip it and the window), and scroll views their "scroll"
 // {offset, max} in canvas units; "noticesQueued" counts notices waiting for a place on screen. A text cut
-// to its box ("elide") also gives "shown", what is drawn; "text" is always the whole.
+// to its box ("elide") also gives "shown", what is drawn; "text" is always the whole. A secret text (the
+// recovery phrase) gives no "text", only "secret": true and, when not empty, "textSha256" (hex) of it.
 // `wait` steps frames paced to real time until its condition holds: {"notice": T} (a notice containing T
 // is on screen or was shown since the previous command began), {"log": S} (a line containing S was logged
 // since then) or {"active": NAME}; it fails after `timeout` seconds of real time (default 10). Its answer
@@ -48,6 +50,7 @@ class AutomationDriver {
   struct InputQueue {
     std::function<void()> tap;  // a press at the window's centre
     std::function<void(const engine::PointerEvent&)> pointer;
+    std::function<void(const std::string&)> text;  // typed text, as Input::TypedText spells it
   };
   // Over any back end.
   AutomationDriver(engine::Engine& engine, engine::Platform& platform, SceneHandles handles, InputQueue input);

@@ -164,7 +164,8 @@ void Start() {
   g.engine->Step(engine::Engine::FixedStep);
   engine::SdlPlatform* platform = g.platform;
   AutomationDriver::InputQueue input{[platform] { platform->QueueTap(); },
-                                     [platform](const engine::PointerEvent& e) { platform->QueuePointer(e); }};
+                                     [platform](const engine::PointerEvent& e) { platform->QueuePointer(e); },
+                                     [platform](const std::string& text) { platform->QueueText(text); }};
   g.driver = std::make_unique<AutomationDriver>(*g.engine, *g.platform, g.handles, std::move(input));
   for (auto& hook : g.handles.automationHooks) hook(*g.driver);
   if (!engine::BrowserStorage::Persistent() && g.handles.router)

@@ -132,7 +132,8 @@ void MakeConnected(Scene& scene, GameObject& page, NftListScreen& screen, const 
   screen.NftItemListView = &main;
   screen.GlimmetNftItemListView = &glimmets;
 
-  BuildWalletPanel(scene, root, settings);
+  screen.LogOutButton = &BuildWalletPanel(scene, root, settings);
+  screen.WalletPage = tuning::WalletPage;
   Image& spinner = Node(scene, &root, "LoadingSpinner", {0, -100}, {96, 96}).AddComponent<Image>();
   spinner.texture = Artwork::Star(96, colors::Gold);
   spinner.raycastTarget = false;

@@ -46,6 +46,7 @@ class BridgeWallet final : public WalletBase {
   core::Task<core::Result<Signature>> SendInWallet(Transaction transaction, SendOptions options) override;
   // Forgets the account and tells the wallet.
   void Disconnect();
+  void LogOut() override { Disconnect(); }
 
   bool Busy() const { return _busy; }
 

@@ -1,5 +1,7 @@
 #include "chain/InGameWallet.h"
 
+#include <algorithm>
+
 #include "chain/MnemonicKeypair.h"
 
 namespace vantry::chain {
@@ -35,6 +37,27 @@ core::Task<core::Result<WalletAccount>> InGameWallet::CreateAccount(std::string 
   if (auto created = co_await creating; !created)
     co_return core::Fail("The wallet could not be created: " + created.Error());
   co_return Unlock(contents);
+}
+
+void InGameWallet::LogOut() {
+  _keypair.reset();
+  _account.reset();
+}
+
+core::Task<core::Result<Mnemonic>> InGameWallet::RecoveryPhrase(std::string password) const {
+  auto contents = Keystore::Load(_storage, _file, password);
+  std::fill(password.begin(), password.end(), '\0');
+  if (!contents) co_return core::Fail("The recovery phrase could not be opened: " + contents.Error());
+  co_return std::move(contents).Value().mnemonic;
+}
+
+core::Status InGameWallet::DeleteKeystore() {
+  if (auto removed = _storage.Remove(_file); !removed)
+    return core::Fail("The wallet could not be deleted: " + removed.Error());
+  if (auto flushed = _storage.Flush(); !flushed)
+    return core::Fail("The wallet's deletion may not last: " + flushed.Error());
+  LogOut();
+  return core::Success();
 }
 
 core::Task<core::Result<Transaction>> InGameWallet::SignTransaction(Transaction transaction) {

@@ -26,6 +26,15 @@ class InGameWallet final : public WalletBase {
   // an existing keystore.
   core::Task<core::Result<WalletAccount>> CreateAccount(std::string password) override;
   core::Task<core::Result<Transaction>> SignTransaction(Transaction transaction) override;
+  // Forgets the key and the account; the keystore stays.
+  void LogOut() override;
+
+  // The keystore's recovery phrase, opened with `password` (the player types it again to see it); fails
+  // on a wrong password or a damaged or missing keystore.
+  // @warning Secret: show it to the player only, and let it go as soon as it is off the screen.
+  core::Task<core::Result<Mnemonic>> RecoveryPhrase(std::string password) const;
+  // Removes the keystore (for good: only the recovery phrase brings the wallet back) and logs out.
+  [[nodiscard]] core::Status DeleteKeystore();
 
   const std::string& KeystoreFile() const { return _file; }
 

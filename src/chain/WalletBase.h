@@ -49,6 +49,9 @@ class WalletBase {
   virtual core::Task<core::Result<Transaction>> SignTransaction(Transaction transaction) = 0;
   // Opens `url` in the wallet's own browser (deep-link wallet only; others fail).
   virtual core::Status OpenInWalletBrowser(const std::string& url);
+  // Forgets the account (and whatever unlocked it); what the wallet keeps on the device stays, so a later
+  // Login finds the same account.
+  virtual void LogOut() { _account.reset(); }
 
   // Whether the wallet only signs what it sends itself (a wallet app offering no signing alone). Then
   // SignTransaction fails and SignAndSendTransaction is the way to its signature; callers that send

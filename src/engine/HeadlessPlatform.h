@@ -33,6 +33,8 @@ class HeadlessPlatform final : public Platform {
   void QueueSpace() { ++_spaces; }
   // A pointer event for the interface, delivered in the next frame's input phase.
   void QueuePointer(const PointerEvent& event) { _pointer.push_back(event); }
+  // Typed text (as Input::TypedText spells it), delivered in the next frame's input phase.
+  void QueueText(const std::string& text) { _text += text; }
 
  private:
   int _width, _height;
@@ -40,6 +42,7 @@ class HeadlessPlatform final : public Platform {
   RecordingAudio _audio;
   int _taps = 0, _spaces = 0;
   std::vector<PointerEvent> _pointer;
+  std::string _text;
   SDL_Surface* _surface = nullptr;
   SDL_Renderer* _sdlRenderer = nullptr;
   std::unique_ptr<Renderer> _renderer;

@@ -6,6 +6,7 @@
 // ordered pointer events (press, move, release, wheel) that PointerGestures turns into taps, drags and
 // scrolling on the interface. A back end reports a mouse or the first finger of a touch the same way.
 
+#include <string>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -31,12 +32,17 @@ class Input {
   static bool PointerOverInterface() { return _overInterface; }
   // This frame's pointer events for the interface, in order.
   static const std::vector<PointerEvent>& PointerEvents() { return _events; }
+  // Text typed this frame (UTF-8), with the keys that edit it as characters: '\b' for backspace and '\n'
+  // for enter. The focused text field takes it.
+  static const std::string& TypedText() { return _typed; }
 
   // ---- for back ends and automation ----
   static void BeginFrame() {
     _pointerPressed = _spacePressed = _overInterface = false;
     _events.clear();
+    _typed.clear();
   }
+  static void AddTypedText(const std::string& text) { _typed += text; }
   // A press the game sees but the interface does not (the headless back end's plain tap).
   static void PressPointer(Vec2 at) {
     _pointerPressed = true;
@@ -57,6 +63,7 @@ class Input {
   static inline bool _overInterface = false;
   static inline Vec2 _pointer;
   static inline std::vector<PointerEvent> _events;
+  static inline std::string _typed;
 };
 
 }  // namespace vantry::engine

@@ -39,6 +39,7 @@ class SdlPlatform final : public Platform {
   // pointer events in window pixels.
   void QueueTap() { ++_taps; }
   void QueuePointer(const PointerEvent& event) { _queued.push_back(event); }
+  void QueueText(const std::string& text) { _text += text; }
   SDL_Window* Window() { return _window; }
 
  private:
@@ -46,6 +47,7 @@ class SdlPlatform final : public Platform {
   SDL_Window* _window = nullptr;
   int _taps = 0;
   std::vector<PointerEvent> _queued;
+  std::string _text;
   SDL_Renderer* _sdlRenderer = nullptr;
   std::unique_ptr<Renderer> _renderer;
   std::unique_ptr<MixerAudio> _audio;

@@ -62,6 +62,8 @@ class Text : public Widget {
   Color shadowColor{0, 0, 0, 0.6f};
   // Drawn on one line, cut with "…" to the box's width when it does not fit; `text` keeps the whole.
   bool elide = false;
+  // A secret shown to the player (a recovery phrase): drawn, but automation reports only its digest.
+  bool secret = false;
 
   // What is drawn: `text`, or its cut form when `elide` is set (measured again only when the text, the
   // font or the width changed).

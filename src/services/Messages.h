@@ -60,4 +60,7 @@ struct TokenArrivedMessage {
 // A transaction that changes the wallet's SOL balance has gone through; read the balance again.
 struct SolBalanceChangedMessage {};
 
+// The player logged out (or deleted the in-app wallet): nobody is logged in; show the login screen.
+struct WalletLoggedOutMessage {};
+
 }  // namespace vantry

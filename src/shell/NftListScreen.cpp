@@ -12,6 +12,8 @@
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
 #include "shell/NftItemListView.h"
+#include "shell/PagedView.h"
+#include "shell/TabBarComponent.h"
 #include "wallet/TransactionService.h"
 #include "wallet/WalletHolderService.h"
 
@@ -41,6 +43,7 @@ void NftListScreen::Start() {
     router->AddHandler(Handler<NftArrivedMessage>::Bind(this, &NftListScreen::OnNftArrivedMessage));
     router->AddHandler(Handler<NftLoadingStartedMessage>::Bind(this, &NftListScreen::OnNftLoadingStartedMessage));
     router->AddHandler(Handler<NftLoadingFinishedMessage>::Bind(this, &NftListScreen::OnNftLoadingFinishedMessage));
+    router->AddHandler(Handler<WalletLoggedOutMessage>::Bind(this, &NftListScreen::OnWalletLoggedOutMessage));
   }
   Show(ConnectedRoot, false);
   Show(TabBarRoot, false);
@@ -59,6 +62,20 @@ void NftListScreen::Update() {
 void NftListScreen::SetLoadButtons(bool interactable) {
   if (GetNFtsDataButton) GetNFtsDataButton->interactable = interactable;
   if (GetNFtsNotCachedButton) GetNFtsNotCachedButton->interactable = interactable;
+  if (LogOutButton) LogOutButton->interactable = interactable;
+}
+
+void NftListScreen::OnWalletLoggedOutMessage(const WalletLoggedOutMessage& /*message*/) {
+  DisarmTransfer();
+  if (auto nfts = ServiceFactory::Instance().Resolve<NftService>(true)) nfts->MetaPlexNFts.clear();
+  if (NftItemListView) NftItemListView->Clear();
+  if (GlimmetNftItemListView) GlimmetNftItemListView->Clear();
+  if (WalletPubKeyText) WalletPubKeyText->text.clear();
+  Show(ConnectedRoot, false);
+  Show(TabBarRoot, false);
+  Show(NotConnectedRoot, true);
+  if (auto tabs = ServiceFactory::Instance().Resolve<TabBarComponent>(true); tabs && tabs->PagedView)
+    tabs->PagedView->ChangePage(WalletPage);
 }
 
 void NftListScreen::OnPhantomButtonClicked() { core::StartDetached(Login(false)); }
@@ -76,15 +93,7 @@ void NftListScreen::LoginWith(std::shared_ptr<chain::WalletBase> wallet) {
 bool NftListScreen::WalletEnded(const chain::WalletBase* wallet, const std::string& notice) {
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>(true);
   if (!holder || !wallet || holder->BaseWallet != wallet) return false;
-  holder->EndSession();
-  if (auto nfts = ServiceFactory::Instance().Resolve<NftService>(true)) nfts->MetaPlexNFts.clear();
-  if (NftItemListView) NftItemListView->Clear();
-  if (GlimmetNftItemListView) GlimmetNftItemListView->Clear();
-  if (WalletPubKeyText) WalletPubKeyText->text.clear();
-  DisarmTransfer();
-  Show(ConnectedRoot, false);
-  Show(TabBarRoot, false);
-  Show(NotConnectedRoot, true);
+  holder->EndSession();  // the login screen comes back with its message
   core::Log::Warning(notice);
   if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
     router->RaiseMessage(ShowBlimpMessage(notice));

@@ -2,8 +2,8 @@
 // NftListScreen: where the player connects a wallet and sees its NFTs. Before login it shows the two login
 // buttons; after the first successful login the wallet's key, the tab bar and the two NFT lists, plus the
 // reload buttons, the collection and swap pages (opened in the wallet app's browser) and the
-// demonstration transfer. A failed login is said (a notice and an error line with the reason) and leaves the
-// login buttons usable again; they are off while a login runs. Main thread only.
+// demonstration transfer. A log out returns to the login buttons. A failed login is said (a notice and an error line
+// with the reason) and leaves the login buttons usable again; they are off while a login runs. Main thread only.
 //
 // @warning The button handlers start tasks that resume into this screen; the scene keeps it for the life
 // of the process.
@@ -29,6 +29,7 @@ class NftItemListView;
 struct NftArrivedMessage;
 struct NftLoadingStartedMessage;
 struct NftLoadingFinishedMessage;
+struct WalletLoggedOutMessage;
 
 class NftListScreen : public engine::Component {
  public:
@@ -55,6 +56,11 @@ class NftListScreen : public engine::Component {
   std::string TransferLabel = "Send 0.1 SOL";
   std::string ConfirmTransferLabel = "Tap to confirm";
   float ConfirmSeconds = 4;  // unscaled seconds the first tap stays armed
+  int WalletPage = 0;        // the page of the main view this screen is on
+
+  // The wallet panel's log out button: off while NFTs load (the load would run on into the login screen).
+  // Editor-set, optional.
+  engine::Button* LogOutButton = nullptr;
 
   // Settings: the collection's page, the swap site's host (with scheme, no path) and the game token.
   std::string GlimmetPageUrl;
@@ -84,6 +90,8 @@ class NftListScreen : public engine::Component {
   void OnNftArrivedMessage(const NftArrivedMessage& message);
   void OnNftLoadingStartedMessage(const NftLoadingStartedMessage& message);
   void OnNftLoadingFinishedMessage(const NftLoadingFinishedMessage& message);
+  // Back to the login buttons, on the wallet page; the lists are emptied (a login loads them again).
+  void OnWalletLoggedOutMessage(const WalletLoggedOutMessage& message);
 
   core::Task<void> RequestNfts(bool tryUseLocalCache);
   // Shows exactly one of the two Glimmet panels; true when the wallet holds a Glimmet NFT.

@@ -20,6 +20,9 @@ void WalletHolder::Start() {
     toggleWallet_btn->AddListener([this] {
       if (wallet) wallet->SetActive(!wallet->ActiveSelf());
     });
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
+    router->AddHandler(Handler<WalletLoggedOutMessage>::Bind(this, &WalletHolder::OnWalletLoggedOutMessage));
+  _started = true;
   if (!streaming) return;
   _subscriptionListener = streaming->AddSubscriptionListener(
       [this](const chain::SubscriptionState& s) { CheckSubscription(s.subscribed); });
@@ -29,7 +32,17 @@ void WalletHolder::Start() {
   core::StartDetached(WatchWalletAccount());
 }
 
+void WalletHolder::OnWalletLoggedOutMessage(const WalletLoggedOutMessage& /*message*/) {
+  if (wallet) wallet->SetActive(false);
+}
+
+void WalletHolder::OnEnable() {
+  if (_started && streaming) core::StartDetached(WatchWalletAccount());
+}
+
 void WalletHolder::OnDestroy() {
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
+    router->RemoveHandler(Handler<WalletLoggedOutMessage>::Bind(this, &WalletHolder::OnWalletLoggedOutMessage));
   if (!streaming) return;
   if (_subscriptionListener) streaming->RemoveListener(_subscriptionListener);
   if (_connectionListener) streaming->RemoveListener(_connectionListener);
@@ -51,6 +64,11 @@ core::Task<void> WalletHolder::WatchWalletAccount() {
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>(true);
   if (!holder || !holder->BaseWallet || !holder->BaseWallet->Account()) co_return;
   chain::PublicKey key = holder->BaseWallet->Account()->PublicKey;
+  if (_watchedKey == key) co_return;
+  // Another account since the last time: the old one is no longer the player's.
+  if (_watched.Valid()) streaming->Unsubscribe(_watched);
+  _watched = {};
+  _watchedKey = key;
   // On the client's thread: hand the change to the main thread before touching the router.
   auto changed = [](const chain::SubscriptionState&, const chain::AccountInfoResponse&) {
     core::MainLoop::Main().GetDispatcher().Post([] {
@@ -59,8 +77,18 @@ core::Task<void> WalletHolder::WatchWalletAccount() {
     });
   };
   auto subscribing = streaming->SubscribeAccount(key, changed, chain::Commitment::Confirmed);
+  const std::weak_ptr<void> life = LifeToken();
   auto subscribed = co_await subscribing;
-  if (!subscribed) core::Log::Warning("The wallet's account is not watched: " + subscribed.reason);
+  if (!subscribed) {
+    core::Log::Warning("The wallet's account is not watched: " + subscribed.reason);
+    if (!life.expired() && _watchedKey == key) _watchedKey.reset();
+    co_return;
+  }
+  if (life.expired()) co_return;
+  if (_watchedKey == key)
+    _watched = *subscribed.result;
+  else
+    streaming->Unsubscribe(*subscribed.result);  // the player moved on while it was made
 }
 
 }  // namespace vantry

@@ -1,5 +1,6 @@
 #include "wallet/WalletHolderService.h"
 
+#include "chain/InGameWallet.h"
 #include "core/Log.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
@@ -65,6 +66,32 @@ core::Task<core::Result<chain::WalletAccount>> WalletHolderService::LoginWith(
 void WalletHolderService::EndSession() {
   BaseWallet = nullptr;
   ChosenWallet.reset();
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
+    router->RaiseMessage(WalletLoggedOutMessage{});
+}
+
+void WalletHolderService::LogOut() {
+  if (BaseWallet) {
+    Log::Info("Logged out of " + BaseWallet->KindName());
+    BaseWallet->LogOut();
+  }
+  EndSession();
+  ShowMessage("Logged out. The wallet stays on this device.");
+}
+
+chain::InGameWallet* WalletHolderService::CurrentInGameWallet() const {
+  if (!InGameWallet || BaseWallet != InGameWallet.get()) return nullptr;
+  return dynamic_cast<chain::InGameWallet*>(InGameWallet.get());
+}
+
+core::Status WalletHolderService::DeleteInGameWallet() {
+  chain::InGameWallet* wallet = CurrentInGameWallet();
+  if (!wallet) return core::Fail("the in-app wallet is not the one logged in");
+  if (auto deleted = wallet->DeleteKeystore(); !deleted) return deleted;
+  Log::Info("The in-app wallet's keystore was deleted");
+  EndSession();
+  ShowMessage("The in-app wallet was deleted from this device.");
+  return core::Success();
 }
 
 bool WalletHolderService::TryGetPhantomPublicKey(std::string& phantomPublicKey) const {

@@ -12,6 +12,10 @@
 #include "core/Task.h"
 #include "engine/Component.h"
 
+namespace vantry::chain {
+class InGameWallet;
+}
+
 namespace vantry {
 
 class WalletHolderService : public engine::Component {
@@ -34,8 +38,17 @@ class WalletHolderService : public engine::Component {
   // Logs in with `wallet`, which becomes the current one; yields the account. A failure leaves the
   // current wallet as it was.
   core::Task<core::Result<chain::WalletAccount>> LoginWith(std::shared_ptr<chain::WalletBase> wallet);
-  // Nobody is logged in any more (the wallet ended the session): no current wallet, the chosen one let go.
+  // Nobody is logged in any more (the wallet ended the session, or the player did): no current wallet, the
+  // chosen one let go, and WalletLoggedOutMessage is raised.
   void EndSession();
+  // The player ends the session: the current wallet forgets its account and key (a page's wallet is told),
+  // then EndSession, with a notice. What the wallets keep on the device (the keystore) stays.
+  void LogOut();
+  // The in-app wallet while it is the current one (its recovery phrase and keystore), else null.
+  chain::InGameWallet* CurrentInGameWallet() const;
+  // Deletes the in-app wallet's keystore and ends the session; fails (and stays logged in) when the file
+  // cannot be removed or the in-app wallet is not the current one.
+  [[nodiscard]] core::Status DeleteInGameWallet();
   // The current wallet's public key, whichever kind it is; false and empty when nobody is logged in.
   bool TryGetPhantomPublicKey(std::string& phantomPublicKey) const;
   void ShowMessage(const std::string& message);

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "engine/GameObject.h"
+#include "engine/Widgets.h"
 
 namespace vantry {
 
@@ -21,6 +22,14 @@ void WalletScreenSet::ShowScreen(const std::string& name) {
     if (screen && screenName != name) screen->HideScreen();
   for (auto& [screenName, screen] : screens)
     if (screen && screenName == name) screen->ShowScreen();
+}
+
+void WalletScreenSet::ShowOnPress(engine::Button* button, const std::string& name) {
+  if (!button) return;
+  const std::weak_ptr<void> life = LifeToken();
+  button->AddListener([this, life, name] {
+    if (!life.expired()) ShowScreen(name);
+  });
 }
 
 }  // namespace vantry

@@ -10,6 +10,10 @@
 
 namespace vantry {
 
+namespace engine {
+class Button;
+}
+
 // One screen of the set: shown and hidden by the set. Screens with more to do on showing derive from it.
 class WalletScreen : public engine::Component {
  public:
@@ -26,6 +30,8 @@ class WalletScreenSet : public engine::Component {
   void Awake() override;
   // Hides every other screen and shows the one named `name`; an unknown name changes nothing.
   void ShowScreen(const std::string& name);
+  // Each press of `button` (may be null) shows the screen named `name`.
+  void ShowOnPress(engine::Button* button, const std::string& name);
 };
 
 }  // namespace vantry
