@@ -2,6 +2,7 @@
 // deletion of its keystore behind a confirmation. Real binary, headless, dev node.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "../support/GameProcess.h"
 #include "../support/TestFolder.h"
 #include "chain/Keystore.h"
+#include "chain/PublicKey.h"
 #include "chain/Sha256.h"
 #include "core/Bytes.h"
 
@@ -53,12 +55,19 @@ class WalletSessionTest : public ::testing::Test {
   }
   bool Active(const std::string& name) { return !Find(Dump(), name).is_null(); }
   std::filesystem::path Keystore() const { return dataDir / "data" / "wallet.keystore"; }
-  // Logs in with the in-app wallet; its key.
+  // Logs in with the in-app wallet and waits for its NFTs (the log out is off while they load); its key.
   std::string LogIn() {
     EXPECT_TRUE(Click("DevnetInGameWalletButton")["ok"]);
     EXPECT_TRUE(Send({{"cmd", "wait"}, {"until", {{"log", "Logged in: "}}}, {"timeout", 30}})["ok"]);
-    Send({{"cmd", "step"}, {"frames", 2}});
-    return Find(Dump(), "WalletPubKeyText").value("text", "");
+    for (int i = 0; i < 400; ++i) {
+      json key = Find(Dump(), "WalletPubKeyText");
+      if (!key.is_null() && !key.value("text", "").empty() && !Send({{"cmd", "nfts"}})["loading"])
+        return key.value("text", "");
+      Send({{"cmd", "step"}, {"frames", 6}});
+      ::usleep(20000);
+    }
+    ADD_FAILURE() << "the login did not end in a loaded wallet page";
+    return "";
   }
   std::string StoredPhrase() const {
     std::ifstream in(Keystore());
@@ -129,7 +138,7 @@ TEST_F(WalletSessionTest, ThePhraseShowsOnlyAfterThePasswordAndGoesWithThePanel)
 
 TEST_F(WalletSessionTest, LogOutKeepsTheWalletAndDeletingItAsksFirst) {
   const std::string key = LogIn();
-  ASSERT_EQ(key.size(), 44u);
+  ASSERT_TRUE(chain::PublicKey::FromBase58(key)) << key;
   ASSERT_TRUE(Click("WalletButton")["ok"]);
   ASSERT_TRUE(Click("LogOutButton")["ok"]);
   json dump = Dump();
@@ -150,7 +159,7 @@ TEST_F(WalletSessionTest, LogOutKeepsTheWalletAndDeletingItAsksFirst) {
   EXPECT_FALSE(std::filesystem::exists(Keystore()));
   EXPECT_TRUE(Active("DevnetInGameWalletButton")) << "logged out";
   const std::string fresh = LogIn();
-  EXPECT_EQ(fresh.size(), 44u);
+  EXPECT_TRUE(chain::PublicKey::FromBase58(fresh)) << fresh;
   EXPECT_NE(fresh, key) << "a new wallet";
 }
 
