@@ -64,6 +64,7 @@ void HighscoreService::Start() {
     Log::Warning("HighscoreService: no message router; NFT arrivals are not followed");
     return;
   }
+  router->AddHandler(Handler<NftLoadingStartedMessage>::Bind(this, &HighscoreService::OnNftLoadingStartedMessage));
   router->AddHandler(Handler<NftLoadingFinishedMessage>::Bind(this, &HighscoreService::OnAllNftsLoadedMessage));
   router->AddHandler(Handler<NftArrivedMessage>::Bind(this, &HighscoreService::OnNftArrivedMessage));
 }
@@ -97,6 +98,8 @@ void HighscoreService::OnNftArrivedMessage(const NftArrivedMessage& message) {
     });
   }
 }
+
+void HighscoreService::OnNftLoadingStartedMessage(const NftLoadingStartedMessage& /*message*/) { ++_loadsStarted; }
 
 void HighscoreService::OnAllNftsLoadedMessage(const NftLoadingFinishedMessage& /*message*/) { FlushReads(); }
 
@@ -189,7 +192,9 @@ core::Result<std::optional<chain::AccountInfo>> HighscoreService::TakeAnswer(
 
   if (!answered || !account) {
     if (!answered) Log::Info("The highscore account of " + mint + " could not be read: " + reason);
-    Notice("No high score found yet.");
+    // Said once per load, not once per NFT of the wallet; a read outside any load says it each time.
+    if (_loadsStarted == 0 || _noScoreSaidInLoad != _loadsStarted) Notice("No high score found yet.");
+    _noScoreSaidInLoad = _loadsStarted;
     return none;
   }
   // The data arrives as [content, encoding name]; only texts that decode to at least 4 bytes count, so

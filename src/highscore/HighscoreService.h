@@ -41,6 +41,7 @@ namespace vantry {
 
 struct NftArrivedMessage;
 struct NftLoadingFinishedMessage;
+struct NftLoadingStartedMessage;
 
 class HighscoreService : public engine::Component {
  public:
@@ -79,13 +80,14 @@ class HighscoreService : public engine::Component {
   void OnNftArrivedMessage(const NftArrivedMessage& message);
   // Reads the queued accounts now.
   void OnAllNftsLoadedMessage(const NftLoadingFinishedMessage& message);
+  void OnNftLoadingStartedMessage(const NftLoadingStartedMessage& message);
 
   // Reads the NFT's score account (confirmed, base64) through the current wallet's node and yields it, or
   // none when there is no account, the node failed, or no address can be derived. A present account with
   // readable data sets the entry's score, with the notice "High score of your NFT is: N" and one
   // NewHighscoreLoadedMessage; otherwise the notice "No high score found yet." (none when no address can be
-  // derived). Every completed request marks the entry loaded. Fails when nobody is logged in or the NFT
-  // has no entry (it never arrived).
+  // derived, and only the first time in one NFT load). Every completed request marks the entry loaded. Fails when
+  // nobody is logged in or the NFT has no entry (it never arrived).
   core::Task<core::Result<std::optional<chain::AccountInfo>>> GetHighscoreAccountData(
       std::shared_ptr<const VantryNft> nft);
 
@@ -144,6 +146,9 @@ class HighscoreService : public engine::Component {
                                                              const std::string& reason,
                                                              const std::optional<chain::AccountInfo>& account);
 
+  // NFT loads started, and the last of them that said "No high score found yet." (once is enough).
+  std::uint64_t _loadsStarted = 0;
+  std::uint64_t _noScoreSaidInLoad = 0;
   std::vector<std::shared_ptr<const VantryNft>> _queuedReads;
   bool _flushScheduled = false;
   // Batch reads in sending order: answers wait in _readyBatches until every earlier batch was taken.

@@ -219,6 +219,27 @@ TEST_F(HighscoreReadingTest, ArrivalsAreReadInBatchesOfAHundredWithEachOutcomeIn
     EXPECT_EQ(service->GetHighscoreForPubkey(arrived[i]->MetaplexData.mint)->Highscore, i % 3 != 2 ? 1000 + i : 0);
 }
 
+TEST_F(HighscoreReadingTest, ALoadSaysNoHighScoreOnceHoweverManyOfItsNftsHaveNone) {
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    runner.notices.clear();
+    runner.router->RaiseMessage(NftLoadingStartedMessage{});
+    std::vector<std::shared_ptr<VantryNft>> arrived;
+    for (int i = 0; i < 4; ++i) arrived.push_back(NftOfMint(chain::Keypair::Generate().PublicKey().ToBase58()));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      scoreOf[HighscoreProgram::ScoreAddress(*chain::PublicKey::FromBase58(arrived[3]->MetaplexData.mint))
+                  ->address.ToBase58()] = 7;
+    }
+    for (auto& nft : arrived) runner.router->RaiseMessage(NftArrivedMessage(nft));
+    runner.router->RaiseMessage(NftLoadingFinishedMessage{});
+    ASSERT_TRUE(runner.RunUntil(
+        [&] { return service->GetHighscoreForPubkey(arrived[3]->MetaplexData.mint)->AccountLoaded; }, 10, false));
+    EXPECT_EQ(runner.notices, (std::vector<std::string>{"No high score found yet.", "High score of your NFT is: 7"}))
+        << "three without an account, one notice; the next load says it again";
+  }
+}
+
 TEST_F(HighscoreReadingTest, ASecondArrivalStartsTheSameEntryAfreshUntilItsReadCompletes) {
   Answer(Json(AccountAnswer(Account(R"(["LAEAAA==","base64"])"))));
   auto nft = NftOfMint(chain::Keypair::Generate().PublicKey().ToBase58());
