@@ -1,7 +1,5 @@
 #include "chain/InGameWallet.h"
 
-#include <algorithm>
-
 #include "chain/MnemonicKeypair.h"
 
 namespace vantry::chain {
@@ -45,8 +43,7 @@ void InGameWallet::LogOut() {
 }
 
 core::Task<core::Result<Mnemonic>> InGameWallet::RecoveryPhrase(std::string password) const {
-  auto contents = Keystore::Load(_storage, _file, password);
-  std::fill(password.begin(), password.end(), '\0');
+  auto contents = co_await Keystore::LoadInBackground(_storage, _file, std::move(password));
   if (!contents) co_return core::Fail("The recovery phrase could not be opened: " + contents.Error());
   co_return std::move(contents).Value().mnemonic;
 }

@@ -29,8 +29,9 @@ class InGameWallet final : public WalletBase {
   // Forgets the key and the account; the keystore stays.
   void LogOut() override;
 
-  // The keystore's recovery phrase, opened with `password` (the player types it again to see it); fails
-  // on a wrong password or a damaged or missing keystore.
+  // The keystore's recovery phrase, opened with `password` (the player types it again to see it) as Login
+  // opens it, the key derived off the main thread; fails on a wrong password or a damaged or missing
+  // keystore.
   // @warning Secret: show it to the player only, and let it go as soon as it is off the screen.
   core::Task<core::Result<Mnemonic>> RecoveryPhrase(std::string password) const;
   // Removes the keystore (for good: only the recovery phrase brings the wallet back) and logs out.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,16 @@ class WalletSessionTest : public ::testing::Test {
     return json();
   }
   bool Active(const std::string& name) { return !Find(Dump(), name).is_null(); }
+  // The dump once `holds` is true of it (the keystore opens off the main thread), or after about 10 s.
+  json DumpOnce(const std::function<bool(const json&)>& holds) {
+    json dump = Dump();
+    for (int i = 0; i < 200 && !holds(dump); ++i) {
+      Send({{"cmd", "step"}, {"frames", 3}});
+      ::usleep(50000);
+      dump = Dump();
+    }
+    return dump;
+  }
   std::filesystem::path Keystore() const { return dataDir / "data" / "wallet.keystore"; }
   // Logs in with the in-app wallet and waits for its NFTs (the log out is off while they load); its key.
   std::string LogIn() {
@@ -104,8 +115,7 @@ TEST_F(WalletSessionTest, ThePhraseShowsOnlyAfterThePasswordAndGoesWithThePanel)
 
   // A wrong password, typed and sent with enter: said, and nothing shown.
   ASSERT_TRUE(Send({{"cmd", "type"}, {"text", "wrong horse\n"}})["ok"]);
-  Send({{"cmd", "step"}, {"frames", 2}});
-  dump = Dump();
+  dump = DumpOnce([](const json& d) { return !Find(d, "PhraseErrorText").value("text", "").empty(); });
   EXPECT_EQ(Find(dump, "PhraseErrorText").value("text", ""), "Wrong password (or a damaged keystore).");
   EXPECT_TRUE(Find(dump, "RecoveryPhraseText").is_null());
   EXPECT_EQ(Find(dump, "PasswordFieldText").value("text", ""), "|") << "the field was emptied for the next try";
@@ -116,8 +126,7 @@ TEST_F(WalletSessionTest, ThePhraseShowsOnlyAfterThePasswordAndGoesWithThePanel)
   dump = Dump();
   EXPECT_EQ(Find(dump, "PasswordFieldText").value("text", "").substr(0, 3), "\xE2\x80\xA2") << "bullets";
   ASSERT_TRUE(Click("ShowPhraseButton")["ok"]);
-  Send({{"cmd", "step"}, {"frames", 2}});
-  dump = Dump();
+  dump = DumpOnce([](const json& d) { return !Find(d, "RecoveryPhraseText").is_null(); });
   json shown = Find(dump, "RecoveryPhraseText");
   ASSERT_FALSE(shown.is_null());
   EXPECT_TRUE(shown.value("secret", false));
