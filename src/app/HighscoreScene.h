@@ -8,8 +8,9 @@ namespace vantry::app {
 
 struct Settings;
 
-// Adds the service under `services` (inside the scene's creation batch). Reads the setting
-// "highscore-fee-receiver" (a base58 key; the service's default when unset or not a key).
+// Adds the service under `services` (inside the scene's creation batch). Reads the settings
+// "highscore-program" and "highscore-fee-receiver" (base58 keys; the dev node's on localnet and custom
+// nodes, none on public clusters, when unset or not a key).
 void BuildHighscoreService(engine::Scene& scene, engine::GameObject& services, const Settings& settings);
 
 }  // namespace vantry::app

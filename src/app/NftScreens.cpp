@@ -4,6 +4,7 @@
 
 #include "app/AutomationDriver.h"
 #include "app/GameScene.h"
+#include "app/NodeChoice.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
 #include "app/ShellTuning.h"
@@ -37,6 +38,12 @@ using namespace engine;
 using namespace shell;
 
 namespace {
+
+// The "token-mint" setting; the dev node's demo token on localnet and custom nodes, none (the panel and
+// the swap button say so) on a public cluster, where that mint does not exist.
+std::string GameTokenMint(const Settings& settings) {
+  return settings.Get("token-mint", NodeChoice::From(settings).DevelopmentDefaults() ? tuning::GameTokenMint : "");
+}
 
 struct Page {
   GameObject* root = nullptr;
@@ -92,7 +99,7 @@ void MakeBalances(Scene& scene, GameObject& connected, const Settings& settings)
   Text& tokens = Caption(scene, &row, "TokenAmount", "0.00", {0, -12}, {220, 36}, 26, colors::Ink, true);
   auto& panel = row.AddComponent<TokenPanel>();
   panel.TokenAmount = &tokens;
-  panel.TokenMintAdress = settings.Get("token-mint", tuning::GameTokenMint);
+  panel.TokenMintAdress = GameTokenMint(settings);
   Caption(scene, &row, "PowerCaption", "POWER", {230, 18}, {200, 30}, 18, colors::Edge, true);
   Text& power = Caption(scene, &row, "TotalPowerLevelText", "0", {230, -12}, {220, 36}, 26, colors::Ink, true);
   row.AddComponent<PowerLevelWidget>().TotalPowerLevelText = &power;
@@ -247,7 +254,7 @@ void BuildNftScreens(Scene& scene, GameObject& canvas, const Settings& settings,
   auto& screen = page.AddComponent<NftListScreen>();
   screen.GlimmetPageUrl = settings.Get("glimmet-page-url", tuning::GlimmetPage);
   screen.SwapHostUrl = settings.Get("swap-host", tuning::SwapHost);
-  screen.GameTokenMint = settings.Get("token-mint", tuning::GameTokenMint);
+  screen.GameTokenMint = GameTokenMint(settings);
   MakeLogin(scene, page, screen);
   MakeConnected(scene, page, screen, settings);
   MakeContextMenu(scene, page, screen);

@@ -18,8 +18,8 @@ core::Result<ProgramAddress> TokenRecordAddress(const PublicKey& mint, const Pub
                             programs::TokenMetadata);
 }
 
-core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint) {
-  return FindProgramAddress({TextSeed("score"), mint.View()}, programs::Highscore);
+core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint, const PublicKey& program) {
+  return FindProgramAddress({TextSeed("score"), mint.View()}, program);
 }
 
 core::Result<ProgramAddress> FarmerAddress(const PublicKey& wallet, const PublicKey& farm) {

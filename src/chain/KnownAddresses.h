@@ -15,8 +15,10 @@ namespace vantry::chain {
 // Seeds "metadata", the Token Metadata program id, the mint, "token_record", the token account; program
 // Token Metadata. The record of a programmable NFT's token account.
 [[nodiscard]] core::Result<ProgramAddress> TokenRecordAddress(const PublicKey& mint, const PublicKey& tokenAccount);
-// Seeds "score", the mint; program Highscore. The bump goes into the highscore write instruction.
-[[nodiscard]] core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint);
+// Seeds "score", the mint; program Highscore (or the one deployed on the cluster). The bump goes into the
+// highscore write instruction.
+[[nodiscard]] core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint,
+                                                            const PublicKey& program = programs::Highscore);
 // Seeds "farmer", the farm, the wallet; program GemFarm.
 [[nodiscard]] core::Result<ProgramAddress> FarmerAddress(const PublicKey& wallet,
                                                          const PublicKey& farm = programs::GameFarm);

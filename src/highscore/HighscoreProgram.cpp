@@ -6,8 +6,9 @@
 
 namespace vantry {
 
-core::Result<chain::ProgramAddress> HighscoreProgram::ScoreAddress(const chain::PublicKey& mint) {
-  return chain::HighscoreAddress(mint);
+core::Result<chain::ProgramAddress> HighscoreProgram::ScoreAddress(const chain::PublicKey& mint,
+                                                                   const chain::PublicKey& program) {
+  return chain::HighscoreAddress(mint, program);
 }
 
 core::Bytes HighscoreProgram::WriteScoreData(std::uint32_t score, std::uint8_t bump, bool createAccount) {
@@ -20,9 +21,10 @@ chain::TransactionInstruction HighscoreProgram::WriteScore(const chain::PublicKe
                                                            const chain::PublicKey& player,
                                                            const chain::PublicKey& feeReceiver,
                                                            const chain::PublicKey& mint, std::uint32_t score,
-                                                           std::uint8_t bump, bool createAccount) {
+                                                           std::uint8_t bump, bool createAccount,
+                                                           const chain::PublicKey& program) {
   chain::TransactionInstruction instruction;
-  instruction.programId = ProgramId;
+  instruction.programId = program;
   instruction.accounts = {chain::AccountMeta::Writable(scoreAccount), chain::AccountMeta::Writable(player, true),
                           chain::AccountMeta::Writable(feeReceiver),
                           chain::AccountMeta::ReadOnly(chain::SystemProgram::Id), chain::AccountMeta::ReadOnly(mint)};

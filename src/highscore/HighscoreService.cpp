@@ -169,9 +169,17 @@ core::Task<core::Result<std::optional<chain::AccountInfo>>> HighscoreService::Ge
   chain::WalletBase* wallet = CurrentWallet();
   if (!wallet) co_return core::Fail("nobody is logged in");
   const std::string mint = nft->MetaplexData.mint;
+  if (!ProgramPublicKey) {
+    // Nothing to read on this cluster: the entry counts as read (no score yet), so that a submission can
+    // tell the player why it cannot be saved.
+    const auto key = GetSeedFromPubkey(mint);
+    if (auto found = key ? _allHighscores.find(*key) : _allHighscores.end(); found != _allHighscores.end())
+      found->second.AccountLoaded = true;
+    co_return none;
+  }
   const auto mintKey = chain::PublicKey::FromBase58(mint);
   if (!mintKey) co_return none;
-  const auto address = HighscoreProgram::ScoreAddress(*mintKey);
+  const auto address = HighscoreProgram::ScoreAddress(*mintKey, *ProgramPublicKey);
   if (!address) co_return none;
 
   const std::weak_ptr<void> life = LifeToken();
@@ -242,7 +250,8 @@ std::uint32_t HighscoreService::GetTotalScore() const {
 }
 
 core::Task<bool> HighscoreService::CheckIfProgramIsDeployed(chain::RpcClient& activeRpcClient) {
-  auto response = co_await activeRpcClient.GetAccountInfo(HighscoreProgramPublicKey, chain::Commitment::Finalized);
+  if (!ProgramPublicKey) co_return false;
+  auto response = co_await activeRpcClient.GetAccountInfo(*ProgramPublicKey, chain::Commitment::Finalized);
   if (response && response.result->value) {
     Log::Info(std::string("Program is available and executable: ") + Flag(response.result->value->executable));
     co_return true;
@@ -259,6 +268,10 @@ core::Task<HighscoreSubmission> HighscoreService::SafeHighScore(std::shared_ptr<
   if (!nft) co_return HighscoreSubmission::Ended(Outcome::NoNft, "no NFT was given");
   chain::WalletBase* wallet = CurrentWallet();
   if (!wallet || !wallet->Account()) co_return HighscoreSubmission::Ended(Outcome::NoWallet, "nobody is logged in");
+  if (!ProgramPublicKey) {
+    Notice("Highscores cannot be saved on this cluster: no highscore-program is set.");
+    co_return HighscoreSubmission::Ended(Outcome::NotConfigured, "no highscore-program for this cluster");
+  }
   if (!HighscoreSubmitFeePubkey) {
     Notice("Highscores cannot be saved on this cluster: no highscore-fee-receiver is set.");
     co_return HighscoreSubmission::Ended(Outcome::NotConfigured, "no highscore-fee-receiver for this cluster");
@@ -289,9 +302,9 @@ core::Task<HighscoreSubmission> HighscoreService::SafeHighScore(std::shared_ptr<
   }
   // A priority fee is part of what the wallet must cover; the budget planned here is the one sent.
   std::optional<chain::ComputeBudget> budget;
-  if (wallet->PriorityFees().mode != chain::PriorityFeeSettings::Mode::Off && HighscoreSubmitFeePubkey) {
-    auto draft = ScoreTransaction(wallet->Account()->PublicKey, *HighscoreSubmitFeePubkey, *nft, highScore,
-                                  createAccount, blockHash.result->value.blockhash);
+  if (wallet->PriorityFees().mode != chain::PriorityFeeSettings::Mode::Off) {
+    auto draft = ScoreTransaction(*ProgramPublicKey, wallet->Account()->PublicKey, *HighscoreSubmitFeePubkey, *nft,
+                                  highScore, createAccount, blockHash.result->value.blockhash);
     if (draft) {
       auto planning =
           chain::ComputeBudget::Plan(wallet->ActiveRpcClient(), wallet->PriorityFees(), std::move(draft).Value());
@@ -344,24 +357,28 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
   chain::WalletBase* wallet = CurrentWallet();
   if (!wallet || !wallet->Account()) co_return HighscoreSubmission::Ended(Outcome::NoWallet, "nobody is logged in");
   const chain::PublicKey localPublicKey = wallet->Account()->PublicKey;
-  if (!HighscoreSubmitFeePubkey)
-    co_return HighscoreSubmission::Ended(Outcome::NotConfigured, "no highscore-fee-receiver for this cluster");
+  if (!HighscoreSubmitFeePubkey || !ProgramPublicKey)
+    co_return HighscoreSubmission::Ended(Outcome::NotConfigured,
+                                         "no highscore-program or fee receiver for this cluster");
   const chain::PublicKey feeReceiver = *HighscoreSubmitFeePubkey;
+  const chain::PublicKey program = *ProgramPublicKey;
   const std::weak_ptr<void> life = LifeToken();
 
   const bool deployed = co_await CheckIfProgramIsDeployed(wallet->ActiveRpcClient());
   if (!deployed) co_return HighscoreSubmission::Ended(Outcome::ProgramMissing, "the highscore program is not deployed");
   const auto mint = chain::PublicKey::FromBase58(nft->MetaplexData.mint);
   if (!mint) co_return HighscoreSubmission::Ended(Outcome::NoScoreAddress, "the NFT's mint is not a key");
-  const auto address = HighscoreProgram::ScoreAddress(*mint);
+  const auto address = HighscoreProgram::ScoreAddress(*mint, program);
   if (!address) co_return HighscoreSubmission::Ended(Outcome::NoScoreAddress, address.Error());
 
-  for (const chain::AccountMeta& meta : HighscoreProgram::WriteScore(address->address, localPublicKey, feeReceiver,
-                                                                     *mint, highScore, address->bump, createAccount)
-                                            .accounts)
+  for (const chain::AccountMeta& meta :
+       HighscoreProgram::WriteScore(address->address, localPublicKey, feeReceiver, *mint, highScore, address->bump,
+                                    createAccount, program)
+           .accounts)
     Log::Info("account: " + meta.key.ToBase58() + " signer " + Flag(meta.isSigner) + " writabel" +
               Flag(meta.isWritable));
-  auto transaction = ScoreTransaction(localPublicKey, feeReceiver, *nft, highScore, createAccount, blockHash.blockhash);
+  auto transaction =
+      ScoreTransaction(program, localPublicKey, feeReceiver, *nft, highScore, createAccount, blockHash.blockhash);
   if (!transaction)
     co_return HighscoreSubmission::Ended(Outcome::BuildFailed,
                                          "the highscore transaction could not be built: " + transaction.Error());
@@ -425,17 +442,15 @@ core::Task<HighscoreSubmission> HighscoreService::CreateAndSendUnsignedSafeHighs
   co_return done;
 }
 
-core::Result<chain::Transaction> HighscoreService::ScoreTransaction(const chain::PublicKey& player,
-                                                                    const chain::PublicKey& feeReceiver,
-                                                                    const VantryNft& nft, std::uint32_t highScore,
-                                                                    bool createAccount,
-                                                                    const chain::Blockhash& blockhash) {
+core::Result<chain::Transaction> HighscoreService::ScoreTransaction(
+    const chain::PublicKey& program, const chain::PublicKey& player, const chain::PublicKey& feeReceiver,
+    const VantryNft& nft, std::uint32_t highScore, bool createAccount, const chain::Blockhash& blockhash) {
   const auto mint = chain::PublicKey::FromBase58(nft.MetaplexData.mint);
   if (!mint) return core::Fail("the NFT's mint is not a key");
-  const auto address = HighscoreProgram::ScoreAddress(*mint);
+  const auto address = HighscoreProgram::ScoreAddress(*mint, program);
   if (!address) return core::Fail(address.Error());
   const std::vector<chain::TransactionInstruction> instructions{HighscoreProgram::WriteScore(
-      address->address, player, feeReceiver, *mint, highScore, address->bump, createAccount)};
+      address->address, player, feeReceiver, *mint, highScore, address->bump, createAccount, program)};
   return chain::Transaction::Create(player, instructions, blockhash);
 }
 

@@ -56,6 +56,11 @@ class HighscoreService : public engine::Component {
   // What an empty wallet off the main network is topped up with before a submission, lamports (1 SOL).
   static constexpr std::uint64_t AirdropLamports = chain::LamportsPerSol;
 
+  // The highscore program the scores are read from and written to. A setting ("highscore-program"); the
+  // default is the dev node's program, which public clusters go without: with none, no score is read (no
+  // request, no notice; the entry counts as read, with no score) and a submission ends with a notice and
+  // sends nothing.
+  std::optional<chain::PublicKey> ProgramPublicKey = HighscoreProgramPublicKey;
   // Receiver of the program's submission fee (account 3 of the write). A setting ("highscore-fee-receiver");
   // the default is the dev node's demo owner, a development account, which public clusters go without:
   // with none, a submission ends with a notice and sends nothing.
@@ -101,7 +106,8 @@ class HighscoreService : public engine::Component {
   HighscoreEntry* TryGetCurrentHighscore();
   // The sum of all entries' scores, wrapping around at 2^32.
   std::uint32_t GetTotalScore() const;
-  // Whether the highscore program's account exists (finalized); its executable flag is only logged.
+  // Whether the highscore program's account (ProgramPublicKey) exists (finalized); its executable flag is
+  // only logged. False without a program.
   core::Task<bool> CheckIfProgramIsDeployed(chain::RpcClient& activeRpcClient);
 
   // ---- submission -----------------------------------------------------------------------------------------
@@ -127,8 +133,9 @@ class HighscoreService : public engine::Component {
  private:
   // GetHighscoreAccountData started without waiting; a failure goes to the log as a warning.
   core::Task<void> ReadDetached(std::shared_ptr<const VantryNft> nft);
-  // The unsigned one-instruction score write.
-  static core::Result<chain::Transaction> ScoreTransaction(const chain::PublicKey& player,
+  // The unsigned one-instruction score write to `program`.
+  static core::Result<chain::Transaction> ScoreTransaction(const chain::PublicKey& program,
+                                                           const chain::PublicKey& player,
                                                            const chain::PublicKey& feeReceiver, const VantryNft& nft,
                                                            std::uint32_t highScore, bool createAccount,
                                                            const chain::Blockhash& blockhash);

@@ -131,7 +131,14 @@ core::Task<void> NftListScreen::RequestNfts(bool tryUseLocalCache) {
 }
 
 void NftListScreen::OnGetGlimmetButtonClicked() { OpenInWallet(GlimmetPageUrl); }
-void NftListScreen::OnGetVantryTokenButtonClicked() { OpenInWallet(SwapPageUrl()); }
+void NftListScreen::OnGetVantryTokenButtonClicked() {
+  if (GameTokenMint.empty()) {
+    if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
+      router->RaiseMessage(ShowBlimpMessage("There is no game token on this cluster (token-mint)."));
+    return;
+  }
+  OpenInWallet(SwapPageUrl());
+}
 
 std::string NftListScreen::SwapPageUrl() const {
   std::vector<std::pair<std::string, std::string>> fields = {{"inputCurrency", "sol"},

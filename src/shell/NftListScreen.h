@@ -65,6 +65,8 @@ class NftListScreen : public engine::Component {
   // Settings: the collection's page, the swap site's host (with scheme, no path) and the game token.
   std::string GlimmetPageUrl;
   std::string SwapHostUrl;
+  // The game token's mint (base58), the swap's output; empty where the cluster has none (the button
+  // then says so).
   std::string GameTokenMint;
 
   void Start() override;

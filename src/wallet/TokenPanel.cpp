@@ -30,6 +30,8 @@ std::optional<double> DisplayAmount(const chain::TokenAmount& amount) {
 }  // namespace
 
 void TokenPanel::Start() {
+  // No game token on this cluster: no balance to show, rather than a zero.
+  if (TokenMintAdress.empty() && TokenAmount) TokenAmount->text = NoTokenText;
   if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>())
     router->AddHandler(Handler<TokenArrivedMessage>::Bind(this, &TokenPanel::OnTokenArrivedMessage));
 }

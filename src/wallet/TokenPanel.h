@@ -18,8 +18,10 @@ class TokenPanel : public engine::Component {
  public:
   // Where the balance is written. Editor-set.
   engine::Text* TokenAmount = nullptr;
-  // The game token's mint, base58; compared exactly. Set by the scene from the "token-mint" setting.
+  // The game token's mint, base58; compared exactly. Set by the scene from the "token-mint" setting; empty
+  // where the cluster has no game token, when the panel shows NoTokenText.
   std::string TokenMintAdress;
+  static constexpr const char* NoTokenText = "no token";
 
   void Start() override;
   void OnTokenArrivedMessage(const TokenArrivedMessage& message);

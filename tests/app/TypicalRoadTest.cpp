@@ -308,6 +308,27 @@ TEST_F(TypicalRoadTest, KeysInTheNodeAddressAndHeadersStayOutOfEveryLogAndFile) 
   std::filesystem::remove(stderrFile);
 }
 
+// On a public cluster (here mainnet-beta read from the dev node) the dev node's demo token and highscore
+// program are nobody's: the token panel and the swap button say there is no game token, and a submission
+// says there is no highscore program and sends nothing.
+TEST_F(TypicalRoadTest, OnAPublicClusterTheDevelopmentAccountsAreNotUsedAndEachFeatureSaysSo) {
+  Start({"--cluster", "mainnet-beta"});
+  LogInWithTheInAppWallet();
+  EXPECT_EQ(TextBecomes("TokenAmount", "no token"), "no token");
+  const std::size_t urls = Send({{"cmd", "dump"}})["urls"].size();
+  ASSERT_TRUE(Click("GetVantryTokenButton")["ok"]);
+  EXPECT_TRUE(WaitFor("notice", "There is no game token on this cluster (token-mint).", 5)["ok"]);
+  EXPECT_EQ(Send({{"cmd", "dump"}})["urls"].size(), urls) << "no swap page opened";
+
+  json pilot = Collection()["owners"][Text("WalletPubKeyText")][3];
+  Select(pilot["mint"], pilot["name"]);
+  ASSERT_GT(PlayAndDie(), 0);
+  json submit = Click("SubmitHighscoreButton");
+  ASSERT_TRUE(submit["ok"]) << submit;
+  EXPECT_TRUE(WaitFor("notice", "Highscores cannot be saved on this cluster: no highscore-program is set.", 10)["ok"]);
+  EXPECT_FALSE(WaitFor("notice", "Sending transaction using", 3)["ok"]) << "nothing is sent";
+}
+
 TEST_F(TypicalRoadTest, TheSameRoadWithTheDeepLinkWalletAndTheDevNodesWalletStandIn) {
   const auto repo =
       std::filesystem::weakly_canonical(std::filesystem::path(__FILE__)).parent_path().parent_path().parent_path();

@@ -474,17 +474,34 @@ TEST_F(HighscoreSubmissionTest, WithPriorityFeesTheWriteCarriesALimitAndPriceAnd
   }
 }
 
-// A public cluster has no default fee receiver: the submission says so and sends nothing.
-TEST_F(HighscoreSubmissionTest, WithoutAFeeReceiverNothingIsSentAndThePlayerIsTold) {
+// A public cluster has no default highscore program or fee receiver: the submission says so and sends
+// nothing, and without a program no score is read either.
+TEST_F(HighscoreSubmissionTest, WithoutAProgramOrFeeReceiverNothingIsSentAndThePlayerIsTold) {
   DevNodeProcess node(FastNode());
   BuildAndLogIn(node, chain::Cluster::Main);
-  highscores->HighscoreSubmitFeePubkey.reset();
   const std::uint64_t before = Balance(player);
-  SubmitForANewNft(300, Outcome::NotConfigured);
-  EXPECT_EQ(runner->Count("Highscores cannot be saved on this cluster: no highscore-fee-receiver is set."), 1u)
-      << ::testing::PrintToString(runner->notices);
-  EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), 0u);
-  EXPECT_EQ(Balance(player), before);
+  const struct {
+    bool program, receiver;
+    const char* notice;
+  } cases[] = {
+      {false, true, "Highscores cannot be saved on this cluster: no highscore-program is set."},
+      {true, false, "Highscores cannot be saved on this cluster: no highscore-fee-receiver is set."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    highscores->ProgramPublicKey.reset();
+    if (c.program) highscores->ProgramPublicKey = HighscoreService::HighscoreProgramPublicKey;
+    highscores->HighscoreSubmitFeePubkey.reset();
+    if (c.receiver) highscores->HighscoreSubmitFeePubkey = feeReceiver;
+    runner->notices.clear();
+    SubmitForANewNft(300, Outcome::NotConfigured);
+    EXPECT_EQ(runner->Count(c.notice), 1u) << ::testing::PrintToString(runner->notices);
+    EXPECT_EQ(runner->Count("Sending transaction using: InGameWallet"), 0u);
+    EXPECT_EQ(Balance(player), before);
+    // The NFT's arrival reads its score from the program, when there is one.
+    runner->RunUntil([] { return false; }, 0.5);
+    EXPECT_EQ(runner->Count("No high score found yet."), c.program ? 1u : 0u);
+  }
 }
 
 TEST_F(HighscoreSubmissionTest, ARefusedSendIsToldWithReasonAndRawAnswerAndNothingIsPolled) {
