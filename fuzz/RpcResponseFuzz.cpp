@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(RpcResponseParser::Simulation(answer));
   Check(RpcResponseParser::ProgramAccounts(answer));
   Check(RpcResponseParser::Version(answer));
+  Check(RpcResponseParser::RecentPrioritizationFees(answer));
+  // A rate-limited answer with the first bytes as its Retry-After header.
+  Check(RpcResponseParser::Balance(RpcAnswer(429, text, 0, text.substr(0, 8))));
   (void)RpcResponseParser::SimulationData(text);
   (void)RpcResponseParser::Streaming(text);
   return 0;
