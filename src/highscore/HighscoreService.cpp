@@ -122,14 +122,18 @@ core::Task<void> HighscoreService::ReadBatch(std::vector<std::shared_ptr<const V
   std::vector<chain::PublicKey> addresses;
   for (auto& nft : nfts) {
     const auto mintKey = chain::PublicKey::FromBase58(nft->MetaplexData.mint);
-    if (!mintKey) continue;
-    const auto address = HighscoreProgram::ScoreAddress(*mintKey);
+    if (!mintKey || !ProgramPublicKey) continue;
+    const auto address = HighscoreProgram::ScoreAddress(*mintKey, *ProgramPublicKey);
     if (!address) continue;
     mints.push_back(nft->MetaplexData.mint);
     addresses.push_back(address->address);
   }
   std::function<void()> take;
-  if (!wallet) {
+  if (!ProgramPublicKey) {
+    take = [this, nfts] {
+      for (const auto& nft : nfts) CountAsReadWithoutProgram(nft->MetaplexData.mint);
+    };
+  } else if (!wallet) {
     take = [n = nfts.size()] {
       for (std::size_t i = 0; i < n; ++i) Log::Warning("The highscore could not be read: nobody is logged in");
     };
@@ -170,11 +174,7 @@ core::Task<core::Result<std::optional<chain::AccountInfo>>> HighscoreService::Ge
   if (!wallet) co_return core::Fail("nobody is logged in");
   const std::string mint = nft->MetaplexData.mint;
   if (!ProgramPublicKey) {
-    // Nothing to read on this cluster: the entry counts as read (no score yet), so that a submission can
-    // tell the player why it cannot be saved.
-    const auto key = GetSeedFromPubkey(mint);
-    if (auto found = key ? _allHighscores.find(*key) : _allHighscores.end(); found != _allHighscores.end())
-      found->second.AccountLoaded = true;
+    CountAsReadWithoutProgram(mint);
     co_return none;
   }
   const auto mintKey = chain::PublicKey::FromBase58(mint);
@@ -186,6 +186,12 @@ core::Task<core::Result<std::optional<chain::AccountInfo>>> HighscoreService::Ge
   auto response = co_await wallet->ActiveRpcClient().GetAccountInfo(address->address, chain::Commitment::Confirmed);
   if (life.expired()) co_return core::Fail("the highscore service is gone");
   co_return TakeAnswer(mint, static_cast<bool>(response), response.reason, response ? response.result->value : none);
+}
+
+void HighscoreService::CountAsReadWithoutProgram(const std::string& mint) {
+  const auto key = GetSeedFromPubkey(mint);
+  if (auto found = key ? _allHighscores.find(*key) : _allHighscores.end(); found != _allHighscores.end())
+    found->second.AccountLoaded = true;
 }
 
 core::Result<std::optional<chain::AccountInfo>> HighscoreService::TakeAnswer(

@@ -131,6 +131,9 @@ class HighscoreService : public engine::Component {
                       std::optional<TransactionService::Resend> resend = std::nullopt);
 
  private:
+  // Without a highscore program there is nothing to read: the NFT's entry counts as read, with no score,
+  // so that a submission can tell the player why it cannot be saved. No request, no notice.
+  void CountAsReadWithoutProgram(const std::string& mint);
   // GetHighscoreAccountData started without waiting; a failure goes to the log as a warning.
   core::Task<void> ReadDetached(std::shared_ptr<const VantryNft> nft);
   // The unsigned one-instruction score write to `program`.
