@@ -1,0 +1,181 @@
+'use strict';
+// The Mobile Wallet Adapter road end to end in Chromium on the phone viewport: the page opens the
+// association link (handed here to the dev node's stand-in wallet app, which then serves that port as a
+// wallet app would), the player taps the page's "Open wallet app" sheet where the browser needs a gesture,
+// and the game logs in, signs and sends through the wallet app; refusals and bad answers are notices with
+// nothing sent; after a reload, logging in and the next request reauthorize with the kept auth_token.
+// Screenshots go to docs/screenshots/web/.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { SHOTS, useNodeAndBrowser, phonePage, openGame, gameDriver } = require('./support');
+
+const BUTTON = 'WalletButton:Mobile Wallet Adapter';
+const shared = useNodeAndBrowser();
+
+const admin = async (route, body) => {
+  const r = await fetch(`${shared.node.urls.admin}${route}`, body === undefined ? {} : { method: 'POST', body: JSON.stringify(body) });
+  const answer = await r.json();
+  if (!r.ok) throw new Error(answer.error);
+  return answer;
+};
+const walletApp = (options) => admin('/admin/mwa', options);
+
+async function signatures(address) {
+  const r = await fetch(shared.node.urls.rpc, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'getSignaturesForAddress', params: [address] }) });
+  return (await r.json()).result.length;
+}
+
+// The game in a page whose wallet links go to the stand-in (as Android hands them to the wallet app).
+async function game() {
+  const page = await phonePage(shared.browser);
+  const links = [];
+  await page.exposeFunction('vantryOpenWalletLink', async (uri) => {
+    links.push(uri);
+    await admin('/admin/mwa/associate', { uri });
+  });
+  await openGame(page, shared.node.urls.play);
+  const g = gameDriver(page, SHOTS);
+  g.links = links;
+  // A notice the player must see; the page's last lines tell why where it did not come.
+  g.notice = async (text, seconds = 20, why = '') => {
+    const w = await g.wait('notice', text, seconds);
+    if (w.ok) return;
+    const sheet = Boolean(await page.$('#vantry-mwa'));
+    assert.fail(`${why} no notice "${text}" (wallet app: ${JSON.stringify(await walletApp({}))}; sheet up: ${sheet}): ${page.consoleLines.slice(-8).join(' | ')}`);
+  };
+  g.account = (await (await fetch(`${shared.node.urls.play}test-wallet.json`)).json()).accounts[0].address;
+  // The demonstration transfer: a first tap arms the button, the second sends. Each tap (an automation
+  // call carries the browser's user activation, as a player's tap does) opens the wallet app at once.
+  g.transfer = async () => {
+    assert.equal((await g.click('PhantomTransactionButton')).ok, true);
+    assert.equal((await g.click('PhantomTransactionButton')).ok, true);
+  };
+  return g;
+}
+
+async function login(g) {
+  assert.equal((await g.wait('active', BUTTON, 10)).ok, true, 'the wallet app road has its button');
+  assert.equal((await g.click(BUTTON)).ok, true);
+  assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true);
+  await g.nftsLoaded();
+  assert.equal(await g.text('WalletPubKeyText'), g.account, 'the wallet app\'s account');
+}
+
+test('MWA typical road: login through the wallet app, its NFTs, a run, submit signed in the wallet app, finalized; after a reload the kept token reauthorizes without a prompt', async () => {
+  await walletApp({ mode: 'approve', signs: true, clear: true });
+  const g = await game();
+  await g.wait('active', BUTTON, 10);
+  await g.shot('mwa-wallet-list');
+  await login(g);
+  assert.match(g.links[0], /^solana-wallet:\/v1\/associate\/local\?association=[A-Za-z0-9_.-]{87,88}&port=\d{5}&v=v1$/);
+
+  const owned = (await admin('/admin/collection')).owners[g.account];
+  const pilot = owned[2];
+  const card = `NftItemListView/NftItem:${pilot.mint}/PowerLevel`; // the list is named after the collection
+  assert.equal((await g.wait('active', `NftItem:${pilot.mint}`, 20)).ok, true);
+  assert.equal(await g.text(card), 'Score: 0');
+  await g.advance(3);
+  await g.select(pilot);
+  const state = await g.run();
+  // The node takes 6 s for the blockhash, so the request comes after the tap's activation ran out (5 s)
+  // and the page asks for a tap of its own; nothing touches the page meanwhile.
+  await admin('/admin/fault', { method: 'getLatestBlockhash', delayMs: 6000, times: 1 });
+  assert.equal((await g.click('SubmitHighscoreButton')).ok, true);
+  await new Promise((r) => setTimeout(r, 7000));
+  await g.page.waitForSelector('#vantry-mwa-open', { visible: true, timeout: 5000 });
+  await g.shot('mwa-open-wallet-app');
+  const associations = g.links.length;
+  await g.page.tap('#vantry-mwa-open');
+  await g.notice('Transaction finalized', 40);
+  await g.advance(2);
+  assert.equal(await g.text('GameOverNftCard/PowerLevel'), `Score: ${state.score}`);
+  assert.equal(await g.text(card), `Score: ${state.score}`);
+  assert.equal(g.links.length, associations + 1, 'the sheet\'s tap opened the wallet app');
+  assert.deepEqual((await walletApp({})).requests,
+    ['get_capabilities', 'authorize', 'get_capabilities', 'reauthorize', 'sign_transactions'], 'one prompt to authorize, then the kept token');
+  const kept = await g.page.evaluate(() => JSON.parse(localStorage.getItem('vantry.mwa')));
+  assert.deepEqual(Object.keys(kept).sort(), ['account', 'authToken', 'chain', 'signs', 'walletName', 'walletUriBase'], 'no key is kept');
+  assert.equal(g.page.consoleLines.some((l) => l.includes(kept.authToken)), false, 'the token is never logged');
+
+  // A reload: logging in again reauthorizes with the kept token (no prompt in the wallet app), and so does
+  // the next request.
+  await walletApp({ clear: true });
+  await g.page.reload({ waitUntil: 'load' });
+  await g.page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
+  await login(g);
+  assert.deepEqual((await walletApp({})).requests, ['get_capabilities', 'reauthorize']);
+  const before = await signatures(g.account);
+  await g.advance(3);
+  await g.transfer();
+  await g.notice('Transaction finalized', 40);
+  assert.equal(await signatures(g.account), before + 1);
+  assert.deepEqual((await walletApp({})).requests, ['get_capabilities', 'reauthorize', 'get_capabilities', 'reauthorize', 'sign_transactions']);
+  await g.page.close();
+});
+
+test('MWA refusals: a refused authorization, a refused signature, other bytes and a dropped connection each a notice with nothing sent', async () => {
+  await walletApp({ mode: 'refuse-authorize', signs: true, clear: true });
+  const g = await game();
+  await g.page.evaluate(() => localStorage.removeItem('vantry.mwa'));
+  assert.equal((await g.click(BUTTON)).ok, true);
+  await g.notice('did not authorize this game', 20);
+  assert.equal(await g.active('TabBarRoot'), false, 'still on the login screen');
+  await g.shot('mwa-login-refused');
+  await g.advance(4);
+
+  await walletApp({ mode: 'approve' });
+  assert.equal((await g.click(BUTTON)).ok, true);
+  assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true);
+  await g.nftsLoaded();
+  await g.advance(3);
+  const balance = await g.text('SolBalance');
+  const before = await signatures(g.account);
+
+  for (const [mode, notice, shot] of [['refuse-sign', 'did not sign', 'mwa-sign-refused'], ['wrong-bytes', 'does not verify', 'mwa-wrong-bytes'], ['drop', 'closed the connection', null]]) {
+    await walletApp({ mode });
+    await g.transfer();
+    await g.notice(notice, 20, mode);
+    if (shot) await g.shot(shot);
+    await g.advance(4);
+  }
+  assert.equal(await signatures(g.account), before, 'nothing reached the node');
+  assert.equal(await g.text('SolBalance'), balance);
+
+  await walletApp({ mode: 'approve' });
+  await g.transfer();
+  await g.notice('Transaction finalized', 40);
+  assert.equal(await signatures(g.account), before + 1);
+  await g.page.close();
+});
+
+test('MWA sign-and-send only: the wallet app sends the score and the game follows its signature; a signature over other bytes is refused with nothing sent', async () => {
+  await walletApp({ mode: 'approve', signs: false, clear: true });
+  const g = await game();
+  await g.page.evaluate(() => localStorage.removeItem('vantry.mwa'));
+  await login(g);
+  const pilot = (await admin('/admin/collection')).owners[g.account][1];
+  assert.equal((await g.wait('active', `NftItem:${pilot.mint}`, 20)).ok, true);
+  await g.advance(3);
+  await g.select(pilot);
+  const before = await signatures(g.account);
+  const state = await g.run();
+
+  await walletApp({ mode: 'wrong-bytes' });
+  assert.equal((await g.click('SubmitHighscoreButton')).ok, true);
+  await g.notice('sent something else', 20);
+  await g.advance(3); // the notices before it make way
+  await g.shot('mwa-sent-other-bytes');
+  await g.advance(2);
+  assert.equal(await signatures(g.account), before, 'nothing reached the node');
+
+  await walletApp({ mode: 'approve', clear: true });
+  assert.equal(await g.interactable('SubmitHighscoreButton'), true, 'the score can be sent again');
+  assert.equal((await g.click('SubmitHighscoreButton')).ok, true);
+  await g.notice('Transaction finalized', 40);
+  assert.equal(await signatures(g.account), before + 1, 'the wallet app sent it');
+  assert.deepEqual((await walletApp({})).requests, ['get_capabilities', 'reauthorize', 'sign_and_send_transactions']);
+  await g.advance(2);
+  assert.equal(await g.text('GameOverNftCard/PowerLevel'), `Score: ${state.score}`);
+  await g.page.close();
+});
