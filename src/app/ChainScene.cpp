@@ -103,6 +103,8 @@ void BuildChainServices(Scene& scene, GameObject& services, const Settings& sett
   VantryFileLoader::VectorImageSize = nfts.NftImageSize;
   nfts.LocalDummyNft = Texture::Solid(75, 75, 250, 200, 40);
   VantryFileLoader::TimeoutSeconds = Number(settings, "download-timeout", VantryFileLoader::TimeoutSeconds);
+  VantryFileLoader::MaxRetries = rpcSettings.maxRetries;
+  VantryFileLoader::MaxRetrySeconds = rpcSettings.maxRetrySeconds;
   VantryFileLoader::MaxBytes =
       static_cast<std::size_t>(Number(settings, "download-max-bytes", static_cast<double>(VantryFileLoader::MaxBytes)));
   // ipfs:// and ar:// documents and images are fetched from these gateways (http(s) addresses).

@@ -11,6 +11,7 @@
 #include "chain/RpcResponseParser.h"
 #include "chain/SystemProgram.h"
 #include "core/Log.h"
+#include "core/RetryWait.h"
 
 namespace vantry::chain {
 namespace {
@@ -66,17 +67,6 @@ core::Result<core::Bytes> FeeProbeMessage(const Blockhash& blockhash) {
 
 std::string JoinLines(const std::string& a, const std::string& b) { return a.empty() ? b : a + "\n" + b; }
 
-// Seconds before asking again after a 429 or 503: the server's Retry-After when it is a number of seconds
-// (its date form is read as absent), else firstSeconds doubled per attempt, between half and all of it.
-double RetryWait(std::string_view retryAfter, int attempt, double firstSeconds) {
-  if (!retryAfter.empty() && retryAfter.size() <= 6 &&
-      std::all_of(retryAfter.begin(), retryAfter.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::stod(std::string(retryAfter));
-  static std::minstd_rand jitter(std::random_device{}());
-  const double full = firstSeconds * std::pow(2.0, std::min(attempt, 16));
-  return full * std::uniform_real_distribution<double>(0.5, 1.0)(jitter);
-}
-
 }  // namespace
 
 RpcClient::RpcClient(std::string url, core::HttpClient& http, RpcSettings settings)
@@ -112,7 +102,7 @@ core::Task<RpcClient::Exchange> RpcClient::Send(std::string method, std::string 
     const long status = exchange.response.status;
     if (!mayRepeat || !exchange.response.Arrived() || (status != 429 && status != 503)) break;
     if (attempt >= _settings.maxRetries) break;
-    const double wait = RetryWait(Header(exchange.response, "retry-after"), attempt, _settings.firstRetrySeconds);
+    const double wait = core::RetryWait(Header(exchange.response, "retry-after"), attempt, _settings.firstRetrySeconds);
     if (waited + wait > _settings.maxRetrySeconds) break;
     waited += wait;
     core::Log::Info("RPC node " + _loggedUrl + " answered HTTP " + std::to_string(status) + " to " + method +

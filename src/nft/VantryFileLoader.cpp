@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/HttpClient.h"
 #include "core/Log.h"
+#include "core/RetryWait.h"
 #include "engine/ImageCodec.h"
 #include "engine/Texture.h"
 #include "nft/GatewayAddress.h"
@@ -43,7 +44,24 @@ core::Task<core::HttpResponse> VantryFileLoader::FetchBytes(std::string url) {
   request.url = GatewayAddress::Resolve(url);
   request.timeoutSeconds = TimeoutSeconds;
   request.maxResponseBytes = MaxBytes;
-  co_return co_await core::HttpClient::Default().Send(std::move(request));
+  core::HttpClient& http = core::HttpClient::Default();
+  double waited = 0;
+  for (int attempt = 0;; ++attempt) {
+    auto sending = http.Send(request);
+    core::HttpResponse response = co_await sending;
+    if (response.status != 429 && response.status != 503) co_return response;
+    if (attempt >= MaxRetries) co_return response;
+    std::string_view retryAfter;
+    for (const auto& [name, value] : response.headers)
+      if (name == "retry-after") retryAfter = value;
+    const double wait = core::RetryWait(retryAfter, attempt, FirstRetrySeconds);
+    if (waited + wait > MaxRetrySeconds) co_return response;
+    waited += wait;
+    Log::Info("HTTP " + std::to_string(response.status) + " from " + url + "; asking again in " +
+              std::to_string(static_cast<int>(wait * 1000)) + " ms");
+    auto pause = http.Loop().Delay(wait);
+    co_await pause;
+  }
 }
 
 std::optional<Image> VantryFileLoader::DecodeImage(const std::string& url, core::ByteView bytes, LogLines& logs) {

@@ -50,6 +50,13 @@ class VantryFileLoader {
   // takes longer or is larger fails like a connection error. Settings.
   static inline double TimeoutSeconds = 10;
   static inline std::size_t MaxBytes = 32u << 20;
+  // A server that answers HTTP 429 or 503 is asked again, after its Retry-After seconds or else a jittered
+  // back-off from FirstRetrySeconds doubling, at most MaxRetries times and while the waits stay within
+  // MaxRetrySeconds in all; then the last answer counts (a transient failure). The settings "rpc-retries"
+  // and "rpc-retry-seconds" bound these as they bound the node's.
+  static inline int MaxRetries = 4;
+  static inline double MaxRetrySeconds = 15;
+  static inline double FirstRetrySeconds = 0.5;
   // The box (pixels) a vector image is rasterised into: the thumbnail size, so it is drawn once, sharp.
   static inline int VectorImageSize = 75;
 

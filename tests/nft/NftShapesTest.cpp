@@ -99,13 +99,15 @@ TEST_F(NftShapesTest, ADocumentThatFailsForAMomentIsShownOnTheNextLoadAndNeverIg
   const std::string uri = Entry("ar-auk")["uri"];
   const std::string path = "/ar/" + uri.substr(5);
   VantryFileLoader::TimeoutSeconds = 1;
+  // A 503 or 429 is asked again at once (Retry-After: 0) as often as the loader asks: the first load fails.
+  const std::string everyAsk = std::to_string(VantryFileLoader::MaxRetries + 1);
   const struct {
     const char* what;
     std::string fault;
   } cases[] = {
       {"a timeout", R"({"path":")" + path + R"(","delayMs":2500,"times":1})"},
-      {"a 503", R"({"path":")" + path + R"(","httpStatus":503,"times":1})"},
-      {"a 429", R"({"path":")" + path + R"(","httpStatus":429,"retryAfter":0,"times":1})"},
+      {"a 503", R"({"path":")" + path + R"(","httpStatus":503,"retryAfter":0,"times":)" + everyAsk + "}"},
+      {"a 429", R"({"path":")" + path + R"(","httpStatus":429,"retryAfter":0,"times":)" + everyAsk + "}"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir / (mint + ".json"));

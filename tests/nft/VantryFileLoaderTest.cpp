@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -59,8 +60,10 @@ class VantryFileLoaderTest : public ::testing::Test {
   template <class T>
   T Run(core::Task<T> task) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The loop's clock in real seconds, so that timed waits (a retry's back-off) run out.
+    static const auto epoch = std::chrono::steady_clock::now();
     while (!task.IsDone() && std::chrono::steady_clock::now() < end) {
-      core::MainLoop::Main().RunOnce(0);
+      core::MainLoop::Main().RunOnce(std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch).count());
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return task.Result();
@@ -84,6 +87,49 @@ TEST_F(VantryFileLoaderTest, DocumentsDecodeFailOnHttpErrorsAndYieldNoneWhenNotJ
   EXPECT_NE(missing.Error().find("404"), std::string::npos);
   auto refused = Run(VantryFileLoader::LoadFile<NftJson>("file:///etc/passwd"));
   EXPECT_FALSE(refused) << "only http(s) documents are fetched";
+}
+
+// A document or image behind a rate limit is asked for again (within the bound) and then arrives; a
+// server that keeps refusing ends in the failure, within the bound; other statuses are not asked again.
+TEST_F(VantryFileLoaderTest, RateLimitedAnswersAreAskedAgainWithinTheBoundOthersAreNot) {
+  std::atomic<int> docAsked = 0, imageAsked = 0, stormAsked = 0, goneAsked = 0;
+  server.On("/busy.json", [&](const TestRequest&) {
+    return ++docAsked <= 2 ? TestResponse{429, "slow down"} : TestResponse{200, R"({"name":"Otter","image":"x"})"};
+  });
+  server.On("/busy.png", [&](const TestRequest&) {
+    return ++imageAsked <= 1 ? TestResponse{503, "busy"} : TestResponse{200, Png(3, 2)};
+  });
+  server.On("/storm.json", [&](const TestRequest&) {
+    ++stormAsked;
+    return TestResponse{429, "slow down"};
+  });
+  server.On("/gone.json", [&](const TestRequest&) {
+    ++goneAsked;
+    return TestResponse{404, "not here"};
+  });
+  const double bound = VantryFileLoader::MaxRetrySeconds;
+  VantryFileLoader::MaxRetrySeconds = 2;
+  auto doc = Run(VantryFileLoader::LoadFile<NftJson>(server.Url("/busy.json")));
+  ASSERT_TRUE(doc) << doc.Error();
+  ASSERT_TRUE(doc.Value());
+  EXPECT_EQ(doc.Value()->name, "Otter");
+  EXPECT_EQ(docAsked, 3);
+  auto image = Run(VantryFileLoader::LoadFile<Image>(server.Url("/busy.png")));
+  ASSERT_TRUE(image && image.Value());
+  EXPECT_EQ(imageAsked, 2);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto storm = Run(VantryFileLoader::LoadFile<NftJson>(server.Url("/storm.json")));
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(storm);
+  EXPECT_NE(storm.Error().find("429"), std::string::npos) << storm.Error();
+  EXPECT_GE(stormAsked, 2);
+  EXPECT_LE(stormAsked, VantryFileLoader::MaxRetries + 1);
+  EXPECT_LT(took, 2 + 1.0) << "the waits stay within the bound";
+  auto gone = Run(VantryFileLoader::LoadFile<NftJson>(server.Url("/gone.json")));
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(goneAsked, 1) << "a 404 is an answer, not a rate limit";
+  VantryFileLoader::MaxRetrySeconds = bound;
 }
 
 TEST_F(VantryFileLoaderTest, UrlsContainingGifAreReadAsGifsOthersAsImages) {
