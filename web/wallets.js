@@ -1,7 +1,8 @@
 // The page's wallets (linked in front of the generated script, after vantry-page.js). Every wallet reaches
 // the game through one shape, a road:
-//   { name, signs, connect(chain, silent), signTransaction(wire, chain), signAndSendTransaction(wire, chain),
-//     disconnect() }
+//   { name, icon, signs, connect(chain, silent), signTransaction(wire, chain),
+//     signAndSendTransaction(wire, chain), disconnect() }
+// icon (optional) is the wallet's image data URL.
 // connect resolves the account's 32-byte key (empty when `silent` and the wallet would have to ask),
 // signTransaction the wire transaction the wallet returns, signAndSendTransaction the 64-byte signature of
 // the transaction the wallet sent itself (for a road whose `signs` is false: it offers no signing alone).
@@ -9,8 +10,8 @@
 // which the road calls when the wallet ends the session itself (account changed or removed, disconnect).
 //
 // Roads here: the Wallet Standard (its two window events, in either order: the page says it is ready once,
-// wallet-standard:app-ready, and keeps listening for wallet-standard:register-wallet). Other scripts add
-// theirs through add. The game asks through Module.vantryWallets.ask and gets bytes back through
+// wallet-standard:app-ready, and keeps listening for wallet-standard:register-wallet), and the injected
+// provider of older wallets. Other scripts add theirs through add. The game asks through Module.vantryWallets.ask and gets bytes back through
 // _vantry_wallet_reply; it checks every byte itself, so this side only carries them and refuses what is not
 // even of the right kind.
 (function () {
@@ -59,6 +60,7 @@
     };
     const road = {
       name: w.name,
+      icon: w.icon,
       signs: Boolean(feature(w, 'solana:signTransaction', 'signTransaction')),
       async connect(chain, silent) {
         const out = await w.features['standard:connect'].connect(silent ? { silent: true } : undefined);
@@ -116,6 +118,81 @@
     window.dispatchEvent(new CustomEvent('wallet-standard:app-ready', { detail: api }));
   } catch (err) { console.warn('A wallet failed to register: ' + err.message); }
 
+  // --- Injected providers (older wallets): window.phantom.solana, else window.solana ----------------------
+  // connect({ onlyIfTrusted }) → { publicKey }, signTransaction(tx), events accountChanged / disconnect.
+  // signTransaction takes and returns the JS SDK's transaction object; the provider is handed a stand-in
+  // carrying the game's wire bytes (what it calls on one: serialize, serializeMessage, the versioned
+  // form's message.serialize), and what it returns is read back through its own serialize().
+  const SERIALIZE = { requireAllSignatures: false, verifySignatures: false };
+  function shortVec(bytes, at) {
+    let value = 0, shift = 0, i = at;
+    for (; i < bytes.length && shift < 21; shift += 7) { const b = bytes[i++]; value |= (b & 0x7f) << shift; if (!(b & 0x80)) return [value, i]; }
+    throw new Error('not a wire transaction');
+  }
+  function standIn(wire) {
+    const [count, start] = shortVec(wire, 0);
+    const message = wire.slice(start + 64 * count);
+    const signatures = [];
+    for (let i = 0; i < count; i++) signatures.push(wire.slice(start + 64 * i, start + 64 * (i + 1)));
+    const tx = { serialize: () => wire.slice(), serializeMessage: () => message.slice(), signatures };
+    if (message[0] & 0x80) Object.assign(tx, { version: message[0] & 0x7f, message: { serialize: () => message.slice() } });
+    return tx;
+  }
+  function keyBytes(key) {
+    const bytes = key && typeof key.toBytes === 'function' ? key.toBytes() : null;
+    return bytes instanceof Uint8Array ? new Uint8Array(bytes) : null;
+  }
+  function injectedName(p) {
+    if (p.isPhantom) return 'Phantom';
+    if (p.isSolflare) return 'Solflare';
+    if (p.isBackpack) return 'Backpack';
+    return 'Injected wallet';
+  }
+  const injected = new Set();
+  function addInjected() {
+    const p = (window.phantom && window.phantom.solana) || window.solana;
+    if (!p || injected.has(p) || typeof p.connect !== 'function' || typeof p.signTransaction !== 'function') return;
+    injected.add(p);
+    let key = null;
+    const end = add({
+      name: injectedName(p),
+      signs: true,
+      async connect(chain, silent) {
+        let out;
+        try { out = await p.connect(silent ? { onlyIfTrusted: true } : undefined); } catch (err) {
+          if (silent) return new Uint8Array(0); // not trusted yet: the list it is
+          throw err;
+        }
+        key = keyBytes((out && out.publicKey) || p.publicKey);
+        if (!key) throw new Error('its account has no public key bytes');
+        return key;
+      },
+      async signTransaction(wire) {
+        if (!key) throw new Error('no account is connected');
+        const out = await p.signTransaction(standIn(wire));
+        const signed = out && typeof out.serialize === 'function' ? out.serialize(SERIALIZE) : null;
+        if (!(signed instanceof Uint8Array)) throw new Error('its reply is not a signed transaction');
+        return new Uint8Array(signed);
+      },
+      async signAndSendTransaction() { throw new Error('it signs without sending'); },
+      async disconnect() { key = null; if (typeof p.disconnect === 'function') await p.disconnect(); },
+    });
+    if (!end) return;
+    const on = (event, listener) => { if (typeof p.on === 'function') p.on(event, listener); };
+    on('accountChanged', (next) => {
+      if (!key) return;
+      const bytes = keyBytes(next);
+      if (bytes && sameBytes(bytes, key)) return;
+      key = null;
+      end(bytes ? 'the wallet switched to another account' : 'the wallet disconnected');
+    });
+    on('disconnect', () => { if (key) { key = null; end('the wallet disconnected'); } });
+  }
+  // Providers are injected before the page's scripts run, some a little later: look now, on load, and
+  // once more after it.
+  addInjected();
+  window.addEventListener('load', () => { addInjected(); setTimeout(addInjected, 1000); });
+
   // --- The game's side -------------------------------------------------------------------------------
   function reply(request, ok, bytes) {
     const size = bytes.length;
@@ -138,8 +215,22 @@
     return bytes;
   }
 
+  // An icon's image bytes: only a base64 image data URL of a format the game decodes, at most MAX_ICON
+  // bytes; anything else is no icon.
+  const MAX_ICON = 65536;
+  function iconBytes(url) {
+    const m = typeof url === 'string' && url.length <= MAX_ICON * 2 &&
+      /^data:image\/(png|webp|gif|jpeg|svg\+xml);base64,([A-Za-z0-9+/]+={0,2})$/.exec(url);
+    if (!m) return new Uint8Array(0);
+    try {
+      const bytes = Uint8Array.from(atob(m[2]), (c) => c.charCodeAt(0));
+      return bytes.length <= MAX_ICON ? bytes : new Uint8Array(0);
+    } catch (e) { return new Uint8Array(0); }
+  }
+
   Module.vantryWallets = {
     add,
+    iconAt: (i) => iconBytes(roads[i] && roads[i].icon),
     count: () => roads.length,
     nameAt: (i) => (roads[i] ? roads[i].name : ''),
     signsAt: (i) => Boolean(roads[i] && roads[i].signs),

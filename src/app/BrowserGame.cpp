@@ -19,6 +19,7 @@
 #include "app/Settings.h"
 #include "app/ShellTuning.h"
 #include "chain/BridgeWallet.h"
+#include "core/Coroutine.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
 #include "engine/Application.h"
@@ -26,6 +27,7 @@
 #include "engine/BrowserStorage.h"
 #include "engine/BrowserUrlOpener.h"
 #include "engine/Engine.h"
+#include "engine/ImageCodec.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Scene.h"
 #include "engine/SdlPlatform.h"
@@ -51,8 +53,14 @@ struct Game {
   SceneHandles handles;
   std::unique_ptr<AutomationDriver> driver;
   double lastFrameMs = 0;
-  int walletButtons = 0;  // the page's wallets that have a button so far
+  int walletButtons = 0;                                          // the page's wallets that have a button so far
+  std::vector<std::shared_ptr<chain::BridgeWallet>> pageWallets;  // theirs, in the page's order
+  const chain::WalletBase* lastWallet = nullptr;                  // the current wallet the last frame
+  bool reconnectTried = false;
 };
+
+// The preference naming the page wallet the player last logged in with, for a silent reconnect.
+constexpr const char* RememberedWalletKey = "PageWallet";
 
 Game& TheGame() {
   static Game game;
@@ -84,6 +92,51 @@ double WalletReplySeconds(const Settings& settings) {
   return seconds;
 }
 
+// The wallet's own icon on its button, where the page has one it could read (an image data URL).
+void AddIcon(engine::Scene& scene, engine::GameObject& button, int index) {
+  const core::Bytes bytes = BrowserWalletBridge::IconAt(index);
+  if (bytes.empty()) return;
+  auto texture = engine::ImageCodec::Decode(bytes, 96);
+  if (!texture) {
+    core::Log::Warning("A wallet's icon cannot be read: " + texture.Error());
+    return;
+  }
+  engine::GameObject& icon = Node(scene, &button, button.Name() + "Icon", {-190, 0}, {72, 72});
+  auto& image = icon.AddComponent<engine::Image>();
+  image.texture = std::move(texture).Value();
+  image.preserveAspect = true;
+  image.raycastTarget = false;
+}
+
+// After a reload: the wallet the player last chose logs in again where it needs no prompt; else the list.
+core::Task<void> Reconnect(std::shared_ptr<chain::BridgeWallet> wallet, NftListScreen* screen) {
+  auto account = co_await wallet->Reconnect();
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>(true);
+  if (!account || !account.Value() || !holder || holder->BaseWallet) {
+    core::Log::Info(wallet->KindName() + " did not reconnect silently; the wallet list is shown");
+    co_return;
+  }
+  screen->LoginWith(wallet);  // connected already: no prompt
+}
+
+// Keeps the page wallet the player logged in with as the remembered choice; another wallet's login, or
+// the wallet ending the session, forgets it.
+void RememberChoice() {
+  Game& g = TheGame();
+  auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>(true);
+  const chain::WalletBase* current = holder ? holder->BaseWallet : nullptr;
+  if (current == g.lastWallet) return;
+  g.lastWallet = current;
+  if (!current) return;
+  auto& prefs = engine::Application::Preferences();
+  for (const auto& wallet : g.pageWallets)
+    if (wallet.get() == current) {
+      prefs.SetString(RememberedWalletKey, wallet->KindName());
+      return;
+    }
+  prefs.DeleteKey(RememberedWalletKey);
+}
+
 // Every wallet the page has found gets one button on the login screen, named WalletButton:<its name>, the
 // first where the desktop's deep-link button would be, the next ones above it. Wallets that register
 // after the start appear on the next frame.
@@ -107,16 +160,24 @@ void AddWalletButtons() {
     wallet->ReplySeconds = WalletReplySeconds(g.settings);
     const float y = 140.0f + 130.0f * static_cast<float>(g.walletButtons);
     engine::Button& button = FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
+    AddIcon(scene, button.Object(), g.walletButtons);
     button.AddListener([screen, wallet] { screen->LoginWith(wallet); });
+    g.pageWallets.push_back(wallet);
     // The wallet ending the session takes the player back to the login on the wallet page.
     const chain::BridgeWallet* self = wallet.get();
     wallet->OnEnded = [&scene, screen, self, name](const std::string& reason) {
       if (!screen->WalletEnded(self, name + " ended the session: " + reason)) return;
+      engine::Application::Preferences().DeleteKey(RememberedWalletKey);
       for (auto* bar : scene.FindAll("TabBarRoot", false))
         if (auto* tabs = bar->GetComponent<TabBarComponent>(); tabs && tabs->PagedView)
           tabs->PagedView->ChangePage(shell::tuning::WalletPage);
     };
     core::Log::Info("Wallet found in the page: " + name);
+    if (!g.reconnectTried && !holder->BaseWallet &&
+        engine::Application::Preferences().GetString(RememberedWalletKey) == name) {
+      g.reconnectTried = true;
+      core::StartDetached(Reconnect(wallet, screen));
+    }
   }
 }
 
@@ -127,6 +188,7 @@ void Frame() {
   g.lastFrameMs = now;
   AddWalletButtons();
   g.engine->Step(dt);
+  RememberChoice();
   if (g.driver) g.driver->OnFrame();
   // The page can be closed at any moment: a changed preference is written (and synced) the frame it changed.
   SaveNow();

@@ -41,6 +41,15 @@ EM_JS(int, vantry_wallet_signs, (int wallet), {
 EM_JS(char*, vantry_wallet_name, (int wallet), {
   return stringToNewUTF8(Module.vantryWallets.nameAt(wallet));
 });
+// The icon's bytes in a buffer of the C heap (the caller frees it), its size at `size`; null for none.
+EM_JS(uint8_t*, vantry_wallet_icon, (int wallet, int* size), {
+  const bytes = Module.vantryWallets.iconAt(wallet);
+  HEAP32[size >> 2] = bytes.length;
+  if (!bytes.length) return 0;
+  const ptr = _malloc(bytes.length);
+  HEAPU8.set(bytes, ptr);
+  return ptr;
+});
 // clang-format on
 
 }  // namespace
@@ -88,6 +97,14 @@ void BrowserWalletBridge::EndedByPage(int index, std::string reason) {
 }
 
 int BrowserWalletBridge::Count() { return vantry_wallet_count(); }
+
+core::Bytes BrowserWalletBridge::IconAt(int index) {
+  int size = 0;
+  std::uint8_t* data = vantry_wallet_icon(index, &size);
+  core::Bytes bytes(data, data + (data && size > 0 ? size : 0));
+  std::free(data);
+  return bytes;
+}
 
 std::string BrowserWalletBridge::NameAt(int index) {
   char* name = vantry_wallet_name(index);

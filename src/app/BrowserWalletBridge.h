@@ -35,6 +35,8 @@ class BrowserWalletBridge final : public chain::WalletBridge {
   // How many wallets the page has found so far, and the name of the one at `index`.
   static int Count();
   static std::string NameAt(int index);
+  // The image bytes of the icon of the one at `index` (from an image data URL, at most 64 KiB), or none.
+  static core::Bytes IconAt(int index);
 
  private:
   void Ask(const char* op, const core::Bytes& data, const std::string& chain, Done done);

@@ -89,6 +89,7 @@ void BridgeWallet::EndedByWallet(const std::string& reason) {
 BridgeWallet::~BridgeWallet() = default;
 
 core::Task<core::Result<std::optional<WalletAccount>>> BridgeWallet::Login(std::string /*password*/) {
+  if (_account) co_return _account;  // connected already (a silent reconnect): nothing to ask
   co_return co_await Connect(false);
 }
 

@@ -34,7 +34,8 @@ class BridgeWallet final : public WalletBase {
 
   // The wallet's own name ("Backpack", ...), for its button and notices.
   std::string KindName() const override { return _bridge->Name(); }
-  // Connects (with a prompt in the wallet) and yields the account it names. `password` is not used.
+  // Connects (with a prompt in the wallet) and yields the account it names; the account already connected
+  // when there is one. `password` is not used.
   core::Task<core::Result<std::optional<WalletAccount>>> Login(std::string password) override;
   // Connects only where the wallet needs no prompt (a reload): the account, or none.
   core::Task<core::Result<std::optional<WalletAccount>>> Reconnect();

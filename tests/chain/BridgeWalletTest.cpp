@@ -151,6 +151,19 @@ void ExpectOutcome(const core::Result<T>& result, const std::optional<std::strin
   }
 }
 
+TEST(BridgeWalletTest, AfterASilentReconnectTheLoginAsksNothing) {
+  Fixture f;
+  auto silent = f.wallet.Reconnect();
+  ASSERT_EQ(f.asked.back().op, "reconnect");
+  f.asked.back().done(f.key.PublicKey().ToBytes());
+  ASSERT_TRUE(Fixture::Finish(silent));
+  auto login = f.wallet.Login("");
+  ASSERT_TRUE(login.IsDone()) << "no second prompt";
+  ASSERT_TRUE(login.Result());
+  EXPECT_EQ(login.Result().Value()->PublicKey, f.key.PublicKey());
+  EXPECT_EQ(f.asked.size(), 1u);
+}
+
 TEST(BridgeWalletTest, ASignedTransactionMustBeOursWithTheAccountsValidSignature) {
   const std::vector<SignCase> cases = {
       {"signed as asked", SignedWire, {}},

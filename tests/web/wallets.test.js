@@ -26,12 +26,24 @@ function driver(page) {
 // The game, then the test wallet injected after it started (a wallet that registers late); `query`
 // switches the wallet's kind (test-wallet.js?send-only).
 async function gameWithTestWallet(query = '', pageQuery = '') {
-  const page = await phonePage(shared.browser);
+  const page = await phonePage(await shared.browser.createBrowserContext()); // storage of its own
   await openGame(page, `${shared.node.urls.play}${pageQuery}`);
   const g = driver(page);
   assert.equal(await g.active(BUTTON), false, 'no wallet button before a wallet registers');
   await page.addScriptTag({ url: `${shared.node.urls.play}test-wallet.js${query}` });
   assert.equal((await g.wait('active', BUTTON, 10)).ok, true, 'the late wallet gets its button');
+  g.keys = await page.evaluate(() => window.__vantryTestWallet.keys());
+  return g;
+}
+
+// A page whose test wallet is there before the page's own scripts, as an extension's is, and again after
+// every reload; `options` as window.__vantryTestWalletOptions.
+async function pageWithWalletFirst(options = {}) {
+  const page = await phonePage(await shared.browser.createBrowserContext()); // storage of its own
+  const source = await (await fetch(`${shared.node.urls.play}test-wallet.js`)).text();
+  await page.evaluateOnNewDocument(`window.__vantryTestWalletOptions = ${JSON.stringify(options)};\n${source}`);
+  await openGame(page, shared.node.urls.play);
+  const g = driver(page);
   g.keys = await page.evaluate(() => window.__vantryTestWallet.keys());
   return g;
 }
@@ -44,10 +56,27 @@ async function signatures(g) {
 }
 
 async function login(g) {
-  assert.equal((await g.click(BUTTON)).ok, true);
+  assert.equal((await g.click(g.button || BUTTON)).ok, true);
   assert.equal((await g.wait('active', 'TabBarRoot')).ok, true);
   await g.nftsLoaded();
   assert.equal(await g.text('WalletPubKeyText'), g.keys[0], 'the wallet\'s own account');
+}
+
+// The transfer refused by the wallet, then answered with a signature over other bytes (told as `otherBytes`,
+// shot as `shot`): each a notice and nothing sent. Yields the count of the account's signatures before.
+async function refusedTransfers(g, otherBytes, shot) {
+  const before = await signatures(g);
+  await g.wallet({ mode: 'reject' });
+  await g.transfer();
+  assert.equal((await g.wait('notice', 'The wallet refused', 10)).ok, true);
+  await g.advance(4);
+  await g.wallet({ mode: 'wrong-bytes' });
+  await g.transfer();
+  assert.equal((await g.wait('notice', otherBytes, 10)).ok, true);
+  await g.shot(shot);
+  await g.advance(4);
+  assert.equal(await signatures(g), before, 'nothing reached the node');
+  return before;
 }
 
 // Login, a pilot from the wallet's NFTs (the one at `which`, not flown before), a run and its score
@@ -81,18 +110,7 @@ test('a wallet that only signs and sends: the typical road through it, the game 
   await typicalRoad(g, 4);
   assert.deepEqual(await g.requests(), ['connect', 'signAndSendTransaction'], 'the wallet sent the score itself');
   await g.advance(3);
-  const before = await signatures(g);
-
-  await g.wallet({ mode: 'reject' });
-  await g.transfer();
-  assert.equal((await g.wait('notice', 'The wallet refused', 10)).ok, true);
-  await g.advance(4);
-  await g.wallet({ mode: 'wrong-bytes' });
-  await g.transfer();
-  assert.equal((await g.wait('notice', 'sent something else', 10)).ok, true);
-  await g.shot('wallet-sent-other-bytes');
-  await g.advance(4);
-  assert.equal(await signatures(g), before, 'nothing reached the node');
+  const before = await refusedTransfers(g, 'sent something else', 'wallet-sent-other-bytes');
 
   await g.wallet({ mode: 'approve' });
   await g.transfer();
@@ -167,5 +185,61 @@ test('the wallet ends the session: another account, then a disconnect, each a no
   await g.advance(4);
   await g.wallet({ mode: 'approve' });
   await login(g);
+  await g.page.close();
+});
+
+test('an older wallet\'s injected provider: the typical road through it; a refused signature and one over other bytes send nothing; its accountChanged ends the session', async () => {
+  const g = await pageWithWalletFirst({ legacy: true });
+  g.button = 'WalletButton:Injected wallet';
+  assert.equal((await g.wait('active', g.button, 10)).ok, true);
+  assert.equal(await g.active(BUTTON), false, 'no Wallet Standard wallet registered');
+  await g.shot('wallet-list-injected');
+  await typicalRoad(g, 5);
+  assert.deepEqual(await g.requests(), ['connect', 'signTransaction']);
+  await g.advance(3);
+  await refusedTransfers(g, 'does not verify', 'wallet-injected-wrong-bytes');
+
+  await g.wallet({ mode: 'approve', account: 1 });
+  assert.equal((await g.wait('notice', 'switched to another account', 10)).ok, true);
+  assert.equal(await g.active('TabBarRoot'), false, 'back on the login screen');
+  await g.page.close();
+});
+
+test('the choice is remembered: a reload after a Wallet Standard login reconnects silently to the same account, without the list; the wallet\'s icon on its button, an unsafe one refused', async () => {
+  const g = await pageWithWalletFirst();
+  assert.equal((await g.wait('active', BUTTON, 10)).ok, true);
+  assert.equal(await g.active(`${BUTTON}Icon`), true, 'the wallet\'s own icon');
+  // A wallet whose icon is no image data URL gets a button without one.
+  await g.page.evaluate(() => {
+    const w = window.__vantryTestWallet.wallet;
+    const odd = { ...w, name: 'Odd Icon Wallet', icon: 'data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==' };
+    window.dispatchEvent(new CustomEvent('wallet-standard:register-wallet', { detail: ({ register }) => register(odd) }));
+  });
+  assert.equal((await g.wait('active', 'WalletButton:Odd Icon Wallet', 10)).ok, true);
+  assert.equal(await g.active('WalletButton:Odd Icon WalletIcon'), false);
+  await g.shot('wallet-list-icons');
+  await login(g);
+  await g.advance(2);
+  await new Promise((r) => setTimeout(r, 1500));
+
+  await g.page.reload({ waitUntil: 'load' });
+  await g.page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
+  assert.equal((await g.wait('active', 'TabBarRoot', 20)).ok, true, 'logged in again without a tap');
+  await g.nftsLoaded();
+  assert.equal(await g.text('WalletPubKeyText'), g.keys[0]);
+  assert.deepEqual(await g.requests(), ['connect-silent'], 'no prompt after the reload');
+
+  // The wallet ending the session forgets the choice: the next reload shows the list.
+  await g.page.evaluate(() => window.__vantryTestWallet.disconnect());
+  assert.equal((await g.wait('notice', 'the wallet disconnected', 10)).ok, true);
+  // The page copies its files to IndexedDB a moment after they change; a reload before that finds the
+  // older copy.
+  await new Promise((r) => setTimeout(r, 1500));
+  await g.page.reload({ waitUntil: 'load' });
+  await g.page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
+  assert.equal((await g.wait('active', BUTTON, 10)).ok, true);
+  await g.advance(2);
+  assert.equal(await g.active('TabBarRoot'), false, 'the list, not a login');
+  assert.deepEqual(await g.requests(), []);
   await g.page.close();
 });

@@ -9,12 +9,21 @@
 // answered), and account 0 or 1 (change
 // account: the standard's change event fires). disconnect() ends the connection from the wallet's side.
 // requests lists what the page asked for, in order. Loaded as test-wallet.js?send-only it offers no signing
-// alone, only solana:signAndSendTransaction, and sends to the node that served the page.
+// alone, only solana:signAndSendTransaction, and sends to the node that served the page. As
+// test-wallet.js?legacy (or with window.__vantryTestWalletOptions = { legacy: true } set before it runs, for
+// a script run before the page's own) it is an older wallet instead: an injected provider at window.solana,
+// with the events accountChanged and disconnect, and no Wallet Standard registration.
 (function () {
   const script = document.currentScript ? new URL(document.currentScript.src) : new URL('/play/test-wallet.js', location.href);
   const here = new URL('.', script);
+  const options = window.__vantryTestWalletOptions || {};
   const sendOnly = script.searchParams.has('send-only');
-  const state = { mode: 'approve', account: 0, connected: false, requests: [] };
+  const legacy = script.searchParams.has('legacy') || Boolean(options.legacy);
+  // Whether the page may connect without a prompt survives reloads, as a wallet keeps its trusted sites.
+  const TRUST = 'vantry-test-wallet-trusted';
+  const stored = (() => { try { return window.localStorage; } catch (e) { return null; } })();
+  const state = { mode: 'approve', account: 0, connected: false, requests: [], trusted: Boolean(stored && stored.getItem(TRUST) === '1') };
+  const trust = () => { state.trusted = true; if (stored) stored.setItem(TRUST, '1'); };
   const listeners = new Set();
   let keys = null; // [{address, publicKey: Uint8Array, signer: CryptoKey}]
 
@@ -69,8 +78,8 @@
   const current = () => keys[state.account];
   const wallet = {
     version: '1.0.0',
-    name: 'Vantry Test Wallet',
-    icon: 'data:image/svg+xml;base64,' + btoa('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32"><circle cx="16" cy="16" r="14" fill="#7a5cff"/></svg>'),
+    name: options.name || 'Vantry Test Wallet',
+    icon: options.icon || 'data:image/svg+xml;base64,' + btoa('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32"><circle cx="16" cy="16" r="14" fill="#7a5cff"/></svg>'),
     chains: CHAINS,
     get accounts() { return state.connected && keys ? [accountOf(current())] : []; },
     features: {
@@ -83,7 +92,7 @@
           if (!(input && input.silent) && state.mode === 'reject') throw refused();
           if (!(input && input.silent) && state.mode === 'silent') return unanswered();
           state.connected = true;
-          state.trusted = true;
+          trust();
           return { accounts: [accountOf(current())] };
         },
       },
@@ -146,20 +155,63 @@
     if (answer.error) throw new Error('the node refused the transaction: ' + answer.error.message);
   }
 
+  // The older wallets' injected provider: the SDK's key objects, a transaction object in and out.
+  const providerListeners = {};
+  const keyObject = (k) => Object.freeze({ toBytes: () => k.publicKey.slice(), toString: () => k.address, toBase58: () => k.address });
+  const provider = {
+    publicKey: null,
+    isConnected: false,
+    async connect(input) {
+      const silent = Boolean(input && input.onlyIfTrusted);
+      state.requests.push(silent ? 'connect-silent' : 'connect');
+      await loadKeys();
+      if (silent && !state.trusted) throw new Error('User rejected the request.');
+      if (!silent && state.mode === 'reject') throw refused();
+      if (!silent && state.mode === 'silent') return unanswered();
+      state.connected = true;
+      trust();
+      provider.publicKey = keyObject(current());
+      provider.isConnected = true;
+      return { publicKey: provider.publicKey };
+    },
+    async disconnect() { state.requests.push('disconnect'); state.connected = false; provider.publicKey = null; provider.isConnected = false; },
+    async signTransaction(tx) {
+      state.requests.push('signTransaction');
+      if (state.mode === 'reject') throw refused();
+      if (state.mode === 'silent') return unanswered();
+      if (!state.connected) throw new Error('not connected');
+      const signed = await signWire(new Uint8Array(tx.serialize({ requireAllSignatures: false, verifySignatures: false })), current());
+      return { serialize: () => signed.slice(), signatures: [] };
+    },
+    on(event, listener) { (providerListeners[event] = providerListeners[event] || new Set()).add(listener); },
+    removeListener(event, listener) { if (providerListeners[event]) providerListeners[event].delete(listener); },
+  };
+  const emitProvider = (event, value) => { for (const l of [...(providerListeners[event] || [])]) l(value); };
+
   const emit = (change) => { for (const l of [...listeners]) l(change); };
   window.__vantryTestWallet = {
     state,
     wallet,
+    provider,
     set(options) {
       if (options.mode) state.mode = options.mode;
       if (options.account !== undefined && options.account !== state.account) {
         state.account = options.account;
-        if (state.connected) emit({ accounts: wallet.accounts });
+        if (state.connected && legacy) { provider.publicKey = keyObject(current()); emitProvider('accountChanged', provider.publicKey); }
+        else if (state.connected) emit({ accounts: wallet.accounts });
       }
     },
-    disconnect() { state.connected = false; emit({ accounts: [] }); },
+    disconnect() {
+      state.connected = false;
+      if (legacy) { provider.publicKey = null; provider.isConnected = false; emitProvider('disconnect'); }
+      else emit({ accounts: [] });
+    },
     keys: async () => (await loadKeys()).map((k) => k.address),
   };
+  if (legacy) {
+    window.solana = provider;
+    return;
+  }
 
   // The Wallet Standard's registration, in both orders: answer a page that is already listening, and a
   // page that says it is ready later.
