@@ -119,16 +119,19 @@ core::Task<void> Reconnect(std::shared_ptr<chain::BridgeWallet> wallet, NftListS
   screen->LoginWith(wallet);  // connected already: no prompt
 }
 
-// Keeps the page wallet the player logged in with as the remembered choice; another wallet's login, or
-// the wallet ending the session, forgets it.
+// Keeps the page wallet the player logged in with as the remembered choice; another wallet's login, a log
+// out or the wallet ending the session forgets it.
 void RememberChoice() {
   Game& g = TheGame();
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>(true);
   const chain::WalletBase* current = holder ? holder->BaseWallet : nullptr;
   if (current == g.lastWallet) return;
   g.lastWallet = current;
-  if (!current) return;
   auto& prefs = engine::Application::Preferences();
+  if (!current) {  // the session ended (logged out, or by the wallet): the next start shows the list
+    prefs.DeleteKey(RememberedWalletKey);
+    return;
+  }
   for (const auto& wallet : g.pageWallets)
     if (wallet.get() == current) {
       prefs.SetString(RememberedWalletKey, wallet->KindName());
@@ -167,7 +170,6 @@ void AddWalletButtons() {
     const chain::BridgeWallet* self = wallet.get();
     wallet->OnEnded = [&scene, screen, self, name](const std::string& reason) {
       if (!screen->WalletEnded(self, name + " ended the session: " + reason)) return;
-      engine::Application::Preferences().DeleteKey(RememberedWalletKey);
       for (auto* bar : scene.FindAll("TabBarRoot", false))
         if (auto* tabs = bar->GetComponent<TabBarComponent>(); tabs && tabs->PagedView)
           tabs->PagedView->ChangePage(shell::tuning::WalletPage);
