@@ -28,7 +28,7 @@ async function signatures(address) {
 
 // The game in a page whose wallet links go to the stand-in (as Android hands them to the wallet app).
 async function game() {
-  const page = await phonePage(shared.browser);
+  const page = await phonePage(await shared.browser.createBrowserContext()); // storage of its own
   const links = [];
   await page.exposeFunction('vantryOpenWalletLink', async (uri) => {
     links.push(uri);
@@ -98,19 +98,20 @@ test('MWA typical road: login through the wallet app, its NFTs, a run, submit si
   assert.deepEqual(Object.keys(kept).sort(), ['account', 'authToken', 'chain', 'signs', 'walletName', 'walletUriBase'], 'no key is kept');
   assert.equal(g.page.consoleLines.some((l) => l.includes(kept.authToken)), false, 'the token is never logged');
 
-  // A reload: logging in again reauthorizes with the kept token (no prompt in the wallet app), and so does
-  // the next request.
+  // A reload: the remembered wallet reconnects from what was kept, without the list and without the wallet
+  // app; the next request reauthorizes with the kept token (no prompt in the wallet app).
   await walletApp({ clear: true });
+  await new Promise((r) => setTimeout(r, 1500)); // the page's files reach IndexedDB a moment after they change
   await g.page.reload({ waitUntil: 'load' });
   await g.page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
-  await login(g);
-  assert.deepEqual((await walletApp({})).requests, ['get_capabilities', 'reauthorize']);
+  assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true, 'logged in again without a tap');
+  assert.deepEqual((await walletApp({})).requests, []);
   const before = await signatures(g.account);
   await g.advance(3);
   await g.transfer();
   await g.notice('Transaction finalized', 40);
   assert.equal(await signatures(g.account), before + 1);
-  assert.deepEqual((await walletApp({})).requests, ['get_capabilities', 'reauthorize', 'get_capabilities', 'reauthorize', 'sign_transactions']);
+  assert.deepEqual((await walletApp({})).requests, ['get_capabilities', 'reauthorize', 'sign_transactions']);
   await g.page.close();
 });
 
