@@ -61,6 +61,7 @@ BlimpSystem& MakeNotices(Scene& scene, GameObject*& root) {
   placement.area = root;
   placement.home = {bottom, top};
   placement.lowest = shell::tuning::TabBarY + shell::tuning::TabBarHeight / 2 + placement.margin;
+  placement.onPlaced = [&blimps] { blimps.Trim(); };
   return blimps;
 }
 

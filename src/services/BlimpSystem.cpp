@@ -64,6 +64,20 @@ bool BlimpSystem::Fits(const engine::GameObject& notice) const {
   return layout->ContentHeight() + layout->spacing + height <= BlimpRoot->transform.size.y;
 }
 
+void BlimpSystem::Trim() {
+  auto* layout = BlimpRoot ? BlimpRoot->GetComponent<engine::VerticalLayout>() : nullptr;
+  if (!layout) return;
+  for (engine::GameObject* child : BlimpRoot->Children()) {  // oldest first
+    if (layout->ContentHeight() <= BlimpRoot->transform.size.y) return;
+    int shown = 0;
+    for (engine::GameObject* c : BlimpRoot->Children())
+      if (c->ActiveSelf() && !c->Destroyed() && c->GetComponentInChildren<TextBlimp>()) ++shown;
+    if (shown <= 1) return;
+    if (child->ActiveSelf() && !child->Destroyed() && child->GetComponentInChildren<TextBlimp>())
+      child->SetActive(false);
+  }
+}
+
 void BlimpSystem::Show(engine::GameObject* notice) {
   notice->SetActive(true);
   ++_visible;

@@ -60,6 +60,9 @@ class BlimpSystem : public engine::Component {
   void OnShowBlimpMessage(const ShowBlimpMessage& message);
   void OnLogMessage(const std::string& condition, const std::string& stacktrace, core::LogLevel type);
   void SpawnBlimp(const std::string& message);
+  // After BlimpRoot shrank: hides the oldest notices on screen until the rest fit (one always stays). They
+  // were seen already; each still ends at its own time.
+  void Trim();
   // Notices waiting for a place on screen.
   std::size_t QueuedCount() const { return _queued.size(); }
 

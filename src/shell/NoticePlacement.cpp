@@ -52,6 +52,7 @@ void NoticePlacement::Place() {
   }
   area->transform.localPosition.y = (band.top + band.bottom) / 2;
   area->transform.size.y = band.Height();
+  if (onPlaced) onPlaced();
 }
 
 }  // namespace vantry

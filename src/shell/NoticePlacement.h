@@ -6,6 +6,7 @@
 // layout is arranged (before drawing, hit tests and dumps), so a panel opened by a press is left at once.
 // Main thread only.
 
+#include <functional>
 #include <vector>
 
 #include "engine/Component.h"
@@ -27,6 +28,8 @@ class NoticePlacement : public engine::Component {
   float lowest = -560;
   float margin = 8;  // canvas units kept between the area and what it keeps clear of
   std::vector<engine::GameObject*> keepClear;
+  // Called after each placement (the notices may no longer fit). Optional.
+  std::function<void()> onPlaced;
 
   // Hooks Place into the area's layout.
   void Start() override;

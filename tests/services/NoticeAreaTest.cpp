@@ -142,6 +142,24 @@ TEST_F(NoticeAreaTest, AnAreaWithRoomForOneShowsOneAtATime) {
   EXPECT_EQ(blimps->QueuedCount(), 0u);
 }
 
+TEST_F(NoticeAreaTest, AnAreaThatShrinksUnderTheNoticesKeepsTheNewestThatFit) {
+  for (const char* text : {"one", "two", "three"}) Raise(text);
+  ASSERT_EQ(Shown().size(), 3u);
+  root->transform.size.y = 150;  // room for two of 64
+  blimps->Trim();
+  auto shown = Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].first, "three");
+  EXPECT_EQ(shown[1].first, "two");
+  root->transform.size.y = 10;  // room for none: the newest stays
+  blimps->Trim();
+  shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "three");
+  Seconds(2.55f);
+  EXPECT_TRUE(Shown().empty()) << "each still ends at its own time";
+}
+
 TEST_F(NoticeAreaTest, AMultiLineErrorShowsItsFirstLineAndTheWholeTextGoesToTheLog) {
   const std::string error =
       "Burn of Dummy failed: Transaction simulation failed: Error processing Instruction 0\n"
