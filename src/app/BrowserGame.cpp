@@ -141,8 +141,9 @@ void RememberChoice() {
 }
 
 // Every wallet the page has found gets one button on the login screen, named WalletButton:<its name>, the
-// first where the desktop's deep-link button would be, the next ones above it. Wallets that register
-// after the start appear on the next frame.
+// first where the desktop's deep-link button would be, the next ones below it, with the in-app wallet and
+// its footnote moved down under the last (stacking upwards ran over the title from the third wallet on).
+// Wallets that register after the start appear on the next frame.
 void AddWalletButtons() {
   Game& g = TheGame();
   const int count = BrowserWalletBridge::Count();
@@ -161,7 +162,7 @@ void AddWalletButtons() {
                                                         std::make_unique<BrowserWalletBridge>(g.walletButtons, name));
     wallet->SetPriorityFees(holder->InGameWallet->PriorityFees());
     wallet->ReplySeconds = WalletReplySeconds(g.settings);
-    const float y = 140.0f + 130.0f * static_cast<float>(g.walletButtons);
+    const float y = 140.0f - 130.0f * static_cast<float>(g.walletButtons);
     engine::Button& button = FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
     AddIcon(scene, button.Object(), g.walletButtons);
     button.AddListener([screen, wallet] { screen->LoginWith(wallet); });
@@ -181,6 +182,10 @@ void AddWalletButtons() {
       core::StartDetached(Reconnect(wallet, screen));
     }
   }
+  // Canvas units, y up: the in-app button 160 below the last wallet's centre, as it sits under the first.
+  const float below = 140.0f - 130.0f * static_cast<float>(count - 1) - 160.0f;
+  if (auto* inApp = root->FindDescendant("DevnetInGameWalletButton")) inApp->transform.localPosition.y = below;
+  if (auto* footnote = root->FindDescendant("LoginFootnote")) footnote->transform.localPosition.y = below - 120.0f;
 }
 
 void Frame() {
