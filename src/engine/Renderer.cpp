@@ -113,18 +113,21 @@ TTF_Font* Renderer::Font(int pixelSize, bool bold) {
   return f;
 }
 
-void Renderer::DrawText(const std::string& text, int pixelSize, bool bold, Color color, Box dst, TextAlign align) {
+void Renderer::DrawText(const std::string& text, int pixelSize, bool bold, Color color, Box dst, TextAlign align,
+                        bool wrap) {
   if (text.empty() || pixelSize <= 0) return;
   std::uint32_t packed = static_cast<std::uint32_t>(Channel(color.r)) << 24 | Channel(color.g) << 16 |
                          Channel(color.b) << 8 | Channel(color.a);
-  int wrap = std::max(1, static_cast<int>(dst.size.x));
-  auto key = std::make_tuple(text, pixelSize, bold, packed, wrap);
+  // 0 in the key: one line, unwrapped.
+  const int wrapWidth = wrap ? std::max(1, static_cast<int>(dst.size.x)) : 0;
+  auto key = std::make_tuple(text, pixelSize, bold, packed, wrapWidth);
   auto it = _texts.find(key);
   if (it == _texts.end()) {
     TTF_Font* font = Font(pixelSize, bold);
     if (!font) return;
     SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), 255};
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), c, static_cast<Uint32>(wrap));
+    SDL_Surface* s = wrap ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), c, static_cast<Uint32>(wrapWidth))
+                          : TTF_RenderUTF8_Blended(font, text.c_str(), c);
     if (!s) return;
     SDL_Texture* t = SDL_CreateTextureFromSurface(_renderer, s);
     CachedText cached{t, s->w, s->h, true};

@@ -41,7 +41,10 @@ class Renderer {
   void FillRect(Box dst, Color color);
   // Limits drawing to `clip` (pixels, centre and size) until the next call; null draws everywhere.
   void SetClip(const Box* clip);
-  void DrawText(const std::string& text, int pixelSize, bool bold, Color color, Box dst, TextAlign align);
+  // `wrap` false draws one line whatever its width: for texts already cut to fit, which measured at a scale
+  // of one can come out a few pixels wider at the drawn size and would otherwise wrap their last characters.
+  void DrawText(const std::string& text, int pixelSize, bool bold, Color color, Box dst, TextAlign align,
+                bool wrap = true);
   void Present();
   // Releases text images not used since the last call and uploads of freed textures.
   void EndFrame();

@@ -160,9 +160,10 @@ void PaintWidget(Widget& w, const CanvasFit& fit, Renderer& renderer, Look look)
     if (text->shadowOffset.x != 0 || text->shadowOffset.y != 0) {
       Box shadow{{box.center.x + text->shadowOffset.x * fit.scale, box.center.y - text->shadowOffset.y * fit.scale},
                  box.size};
-      renderer.DrawText(text->Shown(), px, text->bold, Tint(text->shadowColor, alpha), shadow, text->align);
+      renderer.DrawText(text->Shown(), px, text->bold, Tint(text->shadowColor, alpha), shadow, text->align,
+                        !text->elide);
     }
-    renderer.DrawText(text->Shown(), px, text->bold, Tint(text->color, alpha), box, text->align);
+    renderer.DrawText(text->Shown(), px, text->bold, Tint(text->color, alpha), box, text->align, !text->elide);
   } else if (auto* slider = dynamic_cast<Slider*>(&w)) {
     renderer.FillRect(box, Tint(slider->color, alpha));
     float span = slider->maxValue - slider->minValue;
