@@ -1,5 +1,6 @@
 #include "app/StakingScene.h"
 
+#include "app/NodeChoice.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
 #include "app/ShellTuning.h"
@@ -19,9 +20,10 @@ using namespace shell;
 namespace {
 
 // The panel over the wallet page, in the wallet panel's place and look; "FarmButton" beside "Wallet".
-void BuildStakingPanel(Scene& scene, GameObject& connectedRoot) {
+void BuildStakingPanel(Scene& scene, GameObject& connectedRoot, const gemfarm::StakingService& service) {
   GameObject& root = Node(scene, &connectedRoot, "StakingRoot", {0, 0}, {720, 1280});
   auto& staking = root.AddComponent<StakingPanel>();
+  staking.farmAddress = service.FarmAddress;
   staking.toggle_btn = &FaceButton(scene, &root, "FarmButton", "Farm", {182, 600}, {96, 52});
   GameObject& panel = CardPanel(scene, &root, "StakingPanel", {0, -40}, tuning::PanelSize);
   staking.panel = &panel;
@@ -54,6 +56,15 @@ void BuildStakingScene(Scene& scene, GameObject& services, GameObject& canvas, c
                          "'; the program's own address is used");
     }
   }
+  // The dev node's farm exists only there: on a public cluster there is none until set.
+  if (!NodeChoice::From(settings).DevelopmentDefaults()) service.FarmAddress.reset();
+  if (std::string farm = settings.Get("gemfarm-farm"); !farm.empty()) {
+    if (auto key = chain::PublicKey::FromBase58(farm))
+      service.FarmAddress = *key;
+    else
+      core::Log::Warning("gemfarm-farm is not a base58 public key: '" + farm.substr(0, 64) +
+                         "'; the cluster's default is used");
+  }
   // On the wallet page (shown once a wallet is connected), in the free third place of its second row of
   // buttons. A scene without that page gets the button in the canvas's top-left corner, clear of the
   // pause button; there it is always shown and, like every tap, a press during a run also flaps.
@@ -66,7 +77,7 @@ void BuildStakingScene(Scene& scene, GameObject& services, GameObject& canvas, c
   refresh.AddListener([] {
     if (auto staking = ServiceFactory::Instance().Resolve<gemfarm::StakingService>(true)) staking->RefreshFarm();
   });
-  if (!walletPage.empty()) BuildStakingPanel(scene, *walletPage.front());
+  if (!walletPage.empty()) BuildStakingPanel(scene, *walletPage.front(), service);
 }
 
 }  // namespace vantry::app

@@ -3,7 +3,8 @@
 // farmer account in the game's gem farm (on the wallet page beside "Buy token"; top-left of the canvas
 // when the scene has no wallet page), and the staking panel on the wallet page, opened by "FarmButton".
 // The setting "gemfarm-fee-wallet" (a base58 key) is the program's fee wallet; the program's own address
-// when unset.
+// when unset. "gemfarm-farm" (a base58 key) is the farm staked in: the dev node's on localnet and custom
+// nodes, none on public clusters, where the panel and every action say there is no farm.
 
 #include "engine/Scene.h"
 

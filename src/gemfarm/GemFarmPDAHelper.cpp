@@ -21,7 +21,13 @@ std::optional<chain::PublicKey> Found(const core::Result<chain::ProgramAddress>&
 
 std::optional<chain::PublicKey> GemFarmPDAHelper::FindFarmerPDA(const chain::PublicKey& walletPubKey,
                                                                 std::uint8_t& farmerBump) {
-  return Found(chain::FarmerAddress(walletPubKey, Farm), farmerBump);
+  return FindFarmerPDA(walletPubKey, Farm, farmerBump);
+}
+
+std::optional<chain::PublicKey> GemFarmPDAHelper::FindFarmerPDA(const chain::PublicKey& walletPubKey,
+                                                                const chain::PublicKey& farm,
+                                                                std::uint8_t& farmerBump) {
+  return Found(chain::FarmerAddress(walletPubKey, farm), farmerBump);
 }
 
 std::optional<chain::PublicKey> GemFarmPDAHelper::FindFarmAuthorityPDA(std::uint8_t& farmAuthBump) {

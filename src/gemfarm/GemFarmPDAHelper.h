@@ -25,6 +25,9 @@ struct GemFarmPDAHelper {
   static std::optional<chain::PublicKey> FindFarmerPDA(const chain::PublicKey& walletPubKey, std::uint8_t& farmerBump);
   // Farm's authority: seed Farm; program FarmProgramm. The same contract as FindFarmerPDA.
   static std::optional<chain::PublicKey> FindFarmAuthorityPDA(std::uint8_t& farmAuthBump);
+  // The farmer account of `walletPubKey` in `farm` (the cluster's farm, which need not be Farm).
+  static std::optional<chain::PublicKey> FindFarmerPDA(const chain::PublicKey& walletPubKey,
+                                                       const chain::PublicKey& farm, std::uint8_t& farmerBump);
 };
 
 }  // namespace vantry::gemfarm

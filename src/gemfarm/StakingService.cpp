@@ -79,6 +79,8 @@ std::optional<chain::PublicKey> AssociatedTokenAccount(const chain::PublicKey& o
 
 struct StakingService::Road {
   chain::PublicKey identity;
+  // The farm's own address (the cluster's farm).
+  chain::PublicKey farmAddress;
   Farm farm;
   chain::ProgramAddress farmer, farmAuthority, treasury, vault, vaultAuthority;
 };
@@ -88,10 +90,10 @@ namespace {
 using Road = StakingService::Road;
 
 // `tell`: a failed read is also a notice (not while refreshing, whose own notice says the node is away).
-core::Task<std::optional<Road>> ReadRoad(chain::WalletBase& wallet, bool tell = true) {
+core::Task<std::optional<Road>> ReadRoad(chain::WalletBase& wallet, chain::PublicKey farmAddress, bool tell = true) {
   const chain::PublicKey identity = wallet.Account()->PublicKey;
   GemFarmClient client(wallet.SharedRpcClient(), nullptr, GemFarmPDAHelper::FarmProgramm);
-  auto read = co_await client.GetFarmAsync(GemFarmPDAHelper::Farm.ToBase58(), chain::Commitment::Confirmed);
+  auto read = co_await client.GetFarmAsync(farmAddress.ToBase58(), chain::Commitment::Confirmed);
   if (!read || !read->rpc || !read->record) {
     Log::Warning("The farm could not be read: " + (!read        ? read.Error()
                                                    : !read->rpc ? read->rpc.reason
@@ -100,14 +102,14 @@ core::Task<std::optional<Road>> ReadRoad(chain::WalletBase& wallet, bool tell = 
     co_return std::nullopt;
   }
   const chain::PublicKey bank = read->record->Bank;
-  auto farmer = chain::FarmerAddress(identity);
-  auto authority = chain::FarmAuthorityAddress();
-  auto treasury = Derive({Seed("treasury"), GemFarmPDAHelper::Farm.View()}, GemFarmPDAHelper::FarmProgramm);
+  auto farmer = chain::FarmerAddress(identity, farmAddress);
+  auto authority = chain::FarmAuthorityAddress(farmAddress);
+  auto treasury = Derive({Seed("treasury"), farmAddress.View()}, GemFarmPDAHelper::FarmProgramm);
   auto vault = Derive({Seed("vault"), bank.View(), identity.View()}, GemBankProgram);
   if (!farmer || !authority || !treasury || !vault) co_return std::nullopt;
   auto vaultAuthority = Derive({vault->address.View()}, GemBankProgram);
   if (!vaultAuthority) co_return std::nullopt;
-  co_return Road{identity, *read->record, *farmer, *authority, *treasury, *vault, *vaultAuthority};
+  co_return Road{identity, farmAddress, *read->record, *farmer, *authority, *treasury, *vault, *vaultAuthority};
 }
 
 }  // namespace
@@ -125,10 +127,15 @@ void StakingService::Awake() { ServiceFactory::Instance().RegisterSingleton<Stak
 void StakingService::RefreshFarm() { core::StartDetached(RefreshFarmAsync()); }
 
 core::Task<std::optional<chain::Signature>> StakingService::RefreshFarmAsync() {
+  if (!FarmAddress) {
+    Notice(NoFarmNotice);
+    co_return std::nullopt;
+  }
+  const chain::PublicKey farm = *FarmAddress;
   // The program refuses to refresh a farmer that does not exist: a new player's farmer is made first.
   // When the node cannot be asked, the refresh goes on and its block-hash notice says so.
   if (LoggedInWallet() && co_await EnsureFarmer(false) == FarmerCheck::Failed) co_return std::nullopt;
-  auto transaction = co_await BuildRefreshFarmTransaction();
+  auto transaction = co_await BuildRefreshFarmTransaction(farm);
   if (!transaction) co_return std::nullopt;  // told already (notice or log line)
   // Looked up again: the wallet may have changed while the block hash was on its way.
   chain::WalletBase* wallet = LoggedInWallet();
@@ -164,9 +171,14 @@ core::Task<StakingService::FarmerCheck> StakingService::EnsureFarmer(bool tell) 
   // Copied before the first wait: the service may be gone when the answers come.
   const chain::PublicKey bankProgram = BankProgrammId;
   const chain::PublicKey feeWallet = FeeWallet;
+  if (!FarmAddress) {
+    Notice(NoFarmNotice);
+    co_return FarmerCheck::Failed;
+  }
+  const chain::PublicKey farm = *FarmAddress;
   chain::WalletBase* wallet = LoggedInWallet();
   if (!wallet) co_return FarmerCheck::Failed;
-  auto road = co_await ReadRoad(*wallet, tell);
+  auto road = co_await ReadRoad(*wallet, farm, tell);
   if (!road) co_return tell ? FarmerCheck::Failed : FarmerCheck::Unknown;
   // Read again by the caller's wallet; the one above may be gone after the wait.
   wallet = LoggedInWallet();
@@ -179,7 +191,7 @@ core::Task<StakingService::FarmerCheck> StakingService::EnsureFarmer(bool tell) 
   }
   if (existing.result->value) co_return FarmerCheck::Exists;
   InitFarmerAccounts accounts;
-  accounts.Farm = GemFarmPDAHelper::Farm;
+  accounts.Farm = farm;
   accounts.Farmer = road->farmer.address;
   accounts.Identity = road->identity;
   accounts.Bank = road->farm.Bank;
@@ -203,10 +215,15 @@ core::Task<StakingService::FarmerCheck> StakingService::EnsureFarmer(bool tell) 
 core::Task<std::optional<chain::Signature>> StakingService::OnRoad(
     std::string what, bool ensureFarmer,
     std::function<core::Result<chain::TransactionInstruction>(const Road&)> build) {
+  if (!FarmAddress) {
+    Notice(NoFarmNotice);
+    co_return std::nullopt;
+  }
+  const chain::PublicKey farm = *FarmAddress;
   if (ensureFarmer && !co_await EnsureFarmerAsync()) co_return std::nullopt;
   chain::WalletBase* wallet = LoggedInWallet();
   if (!wallet) co_return std::nullopt;
-  auto road = co_await ReadRoad(*wallet);
+  auto road = co_await ReadRoad(*wallet, farm);
   if (!road) co_return std::nullopt;
   auto instruction = build(*road);
   if (!instruction) {
@@ -229,7 +246,7 @@ core::Task<std::optional<chain::Signature>> StakingService::StakeAsync(chain::Pu
         auto rarity = Derive({Seed("gem_rarity"), road.farm.Bank.View(), mint.View()}, bank);
         if (!box || !receipt || !rarity) return core::Fail("no gem box address");
         FlashDepositAccounts accounts;
-        accounts.Farm = GemFarmPDAHelper::Farm;
+        accounts.Farm = road.farmAddress;
         accounts.FarmAuthority = road.farmAuthority.address;
         accounts.Farmer = road.farmer.address;
         accounts.Identity = road.identity;
@@ -257,14 +274,14 @@ core::Task<std::optional<chain::Signature>> StakingService::ClaimAsync() {
     const FarmReward& b = road.farm.RewardB;
     auto destinationA = AssociatedTokenAccount(road.identity, a.RewardMint);
     auto destinationB = AssociatedTokenAccount(road.identity, b.RewardMint);
-    auto pot = [](const chain::PublicKey& mint) {
-      return Derive({Seed("reward_pot"), GemFarmPDAHelper::Farm.View(), mint.View()}, GemFarmPDAHelper::FarmProgramm);
+    auto pot = [&road](const chain::PublicKey& mint) {
+      return Derive({Seed("reward_pot"), road.farmAddress.View(), mint.View()}, GemFarmPDAHelper::FarmProgramm);
     };
     auto potA = pot(a.RewardMint);
     auto potB = pot(b.RewardMint);
     if (!destinationA || !destinationB || !potA || !potB) return core::Fail("no reward account address");
     ClaimAccounts accounts;
-    accounts.Farm = GemFarmPDAHelper::Farm;
+    accounts.Farm = road.farmAddress;
     accounts.FarmAuthority = road.farmAuthority.address;
     accounts.Farmer = road.farmer.address;
     accounts.Identity = road.identity;
@@ -287,7 +304,7 @@ core::Task<std::optional<chain::Signature>> StakingService::UnstakeAsync() {
   co_return co_await OnRoad("Unstaked", true,
                             [bank = BankProgrammId, fee = FeeWallet](const Road& road) -> GemFarmProgram::Instruction {
                               UnstakeAccounts accounts;
-                              accounts.Farm = GemFarmPDAHelper::Farm;
+                              accounts.Farm = road.farmAddress;
                               accounts.FarmAuthority = road.farmAuthority.address;
                               accounts.FarmTreasury = road.treasury.address;
                               accounts.Farmer = road.farmer.address;
@@ -336,9 +353,13 @@ core::Task<std::optional<chain::Signature>> StakingService::WithdrawAsync(chain:
 }
 
 core::Task<bool> StakingService::WithdrawAllAsync() {
+  if (!FarmAddress) {
+    Notice(NoFarmNotice);
+    co_return false;
+  }
   chain::WalletBase* wallet = LoggedInWallet();
   if (!wallet) co_return false;
-  auto road = co_await ReadRoad(*wallet);
+  auto road = co_await ReadRoad(*wallet, *FarmAddress);
   if (!road) co_return false;
   wallet = LoggedInWallet();
   if (!wallet) co_return false;
@@ -391,16 +412,16 @@ core::Task<std::optional<chain::Signature>> StakingService::SendAndConfirm(
   co_return sent.Value();
 }
 
-core::Task<std::optional<chain::Transaction>> StakingService::BuildRefreshFarmTransaction() {
+core::Task<std::optional<chain::Transaction>> StakingService::BuildRefreshFarmTransaction(chain::PublicKey farm) {
   auto draft = co_await CreateEmptyTransaction();
   if (!draft) co_return std::nullopt;
   // The draft's fee payer is the wallet account's key, read when the block hash came.
   const chain::PublicKey identity = draft->feePayer;
   std::uint8_t bump = 0;
-  const auto farmer = GemFarmPDAHelper::FindFarmerPDA(identity, bump);
+  const auto farmer = GemFarmPDAHelper::FindFarmerPDA(identity, farm, bump);
   if (!farmer) co_return std::nullopt;  // logged by the helper
   RefreshFarmerAccounts accounts;
-  accounts.Farm = GemFarmPDAHelper::Farm;
+  accounts.Farm = farm;
   accounts.Farmer = *farmer;
   accounts.Identity = identity;
   auto instruction = GemFarmProgram::RefreshFarmer(accounts, bump, GemFarmPDAHelper::FarmProgramm);

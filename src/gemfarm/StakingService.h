@@ -1,5 +1,7 @@
 #pragma once
-// StakingService: lets the logged-in player act on the one gem farm of the game (GemFarmPDAHelper::Farm).
+// StakingService: lets the logged-in player act on the one gem farm of the game (FarmAddress: the dev
+// node's GemFarmPDAHelper::Farm by default, the cluster's farm where one is set; with none, every action
+// says so with NoFarmNotice and sends nothing).
 // RefreshFarm builds a transaction of one RefreshFarmer instruction for the player's farmer account, has
 // the current wallet sign it (as fee payer only: no account of the instruction signs) and send it, and
 // follows the signature to confirmed, when "Farm refreshed successfully." goes to the log and "Farm
@@ -31,6 +33,7 @@
 #include "core/Result.h"
 #include "core/Task.h"
 #include "engine/Component.h"
+#include "gemfarm/GemFarmPDAHelper.h"
 
 namespace vantry::gemfarm {
 
@@ -53,6 +56,11 @@ class StakingService : public engine::Component {
   // The program's fee wallet, account FeeAcc of InitFarmer, Stake, Unstake and FlashDeposit. A setting
   // ("gemfarm-fee-wallet"); by default the program's own address.
   chain::PublicKey FeeWallet = chain::PublicKey::Literal("farmL4xeBFVXJqtfxCzU9b28QACM7E2W2ctT6epAjvE");
+  // The farm the player stakes in. A setting ("gemfarm-farm"); the dev node's farm on localnet and custom
+  // nodes, none on the public clusters (the dev node's farm exists nowhere else).
+  std::optional<chain::PublicKey> FarmAddress = GemFarmPDAHelper::Farm;
+  // What every action says, and the staking panel shows, when there is no farm.
+  static constexpr const char* NoFarmNotice = "There is no gem farm on this cluster (gemfarm-farm).";
 
   void Awake() override;
 
@@ -77,10 +85,11 @@ class StakingService : public engine::Component {
   // Creates the wallet's farmer account (and its vault) when it has none; true once it exists.
   core::Task<bool> EnsureFarmerAsync();
 
-  // The refresh transaction, unsigned: one RefreshFarmer instruction (farm and farmer writable, the
+  // The refresh transaction, unsigned: one RefreshFarmer instruction (`farm` and its farmer writable, the
   // wallet's key read-only; 9 data bytes) with the wallet's key as fee payer. None when there is no block
   // hash (the notice is shown), nobody is logged in, or no farmer address is found (logged).
-  static core::Task<std::optional<chain::Transaction>> BuildRefreshFarmTransaction();
+  static core::Task<std::optional<chain::Transaction>> BuildRefreshFarmTransaction(
+      chain::PublicKey farm = GemFarmPDAHelper::Farm);
   // A draft with the node's recent block hash (finalized) and the wallet's key as fee payer, no
   // instructions. Without a block hash: the notice "Block hash null. Connected to internet?" and none.
   static core::Task<std::optional<TransactionDraft>> CreateEmptyTransaction();

@@ -79,9 +79,9 @@ core::Task<int> Decimals(chain::RpcClient& rpc, chain::PublicKey mint) {
 
 }  // namespace
 
-std::string StakingPanel::FarmText(const Farm& farm, int decimalsA, int decimalsB) {
-  return "Farm " + Short(gemfarm::GemFarmPDAHelper::Farm) + "\n" + RateText("Reward A", farm.RewardA, decimalsA) +
-         "\n" + RateText("Reward B", farm.RewardB, decimalsB);
+std::string StakingPanel::FarmText(const chain::PublicKey& address, const Farm& farm, int decimalsA, int decimalsB) {
+  return "Farm " + Short(address) + "\n" + RateText("Reward A", farm.RewardA, decimalsA) + "\n" +
+         RateText("Reward B", farm.RewardB, decimalsB);
 }
 
 std::string StakingPanel::ShareText(const Farm& farm, const std::optional<Farmer>& farmer) {
@@ -145,15 +145,20 @@ void StakingPanel::OnDestroy() {
 }
 
 core::Task<void> StakingPanel::Reload() {
+  if (!farmAddress) {
+    Redraw();
+    co_return;
+  }
   chain::WalletBase* wallet = Wallet();
   if (!wallet) co_return;
   std::weak_ptr<void> life = LifeToken();
   auto rpc = wallet->SharedRpcClient();
   const chain::PublicKey identity = wallet->Account()->PublicKey;
+  const chain::PublicKey address = *farmAddress;
   gemfarm::GemFarmClient client(rpc, nullptr, gemfarm::GemFarmPDAHelper::FarmProgramm);
-  auto farm = co_await client.GetFarmAsync(gemfarm::GemFarmPDAHelper::Farm.ToBase58(), chain::Commitment::Confirmed);
+  auto farm = co_await client.GetFarmAsync(address.ToBase58(), chain::Commitment::Confirmed);
   std::uint8_t bump = 0;
-  auto farmerKey = gemfarm::GemFarmPDAHelper::FindFarmerPDA(identity, bump);
+  auto farmerKey = gemfarm::GemFarmPDAHelper::FindFarmerPDA(identity, address, bump);
   if (life.expired() || !farm || !farm->record || !farmerKey) {
     if (!life.expired() && farm_txt) farm_txt->text = "The farm could not be read";
     co_return;
@@ -175,15 +180,15 @@ core::Task<void> StakingPanel::Reload() {
 // the new farmer of a first action shows up too.
 core::Task<void> StakingPanel::Watch() {
   chain::WalletBase* wallet = Wallet();
-  if (!wallet) co_return;
+  if (!wallet || !farmAddress) co_return;
   _watching = true;
   std::weak_ptr<void> life = LifeToken();
   std::uint8_t bump = 0;
-  auto farmerKey = gemfarm::GemFarmPDAHelper::FindFarmerPDA(wallet->Account()->PublicKey, bump);
+  auto farmerKey = gemfarm::GemFarmPDAHelper::FindFarmerPDA(wallet->Account()->PublicKey, *farmAddress, bump);
   if (!farmerKey) co_return;
   gemfarm::GemFarmClient client(wallet->SharedRpcClient(), streaming, gemfarm::GemFarmPDAHelper::FarmProgramm);
   auto farm = co_await client.SubscribeFarmAsync(
-      gemfarm::GemFarmPDAHelper::Farm.ToBase58(),
+      farmAddress->ToBase58(),
       [this, life](const chain::SubscriptionState&, const chain::AccountInfoResponse&,
                    const std::optional<Farm>& record) {
         core::MainLoop::Main().GetDispatcher().Post([this, life, record] {
@@ -211,8 +216,16 @@ core::Task<void> StakingPanel::Watch() {
 }
 
 void StakingPanel::Redraw() {
+  if (!farmAddress) {
+    if (farm_txt) farm_txt->text = gemfarm::StakingService::NoFarmNotice;
+    for (engine::Text* text : {share_txt, farmer_txt, rewards_txt})
+      if (text) text->text.clear();
+    for (engine::Button* button : {stake_btn, claim_btn, unstake_btn})
+      if (button) button->interactable = false;
+    return;
+  }
   const auto now = static_cast<std::uint64_t>(std::time(nullptr));
-  if (_farm && farm_txt) farm_txt->text = FarmText(*_farm, _decimalsA, _decimalsB);
+  if (_farm && farm_txt) farm_txt->text = FarmText(*farmAddress, *_farm, _decimalsA, _decimalsB);
   if (_farm && share_txt) share_txt->text = ShareText(*_farm, _farmer);
   if (farmer_txt) farmer_txt->text = FarmerText(_farmer, now);
   if (rewards_txt) rewards_txt->text = RewardsText(_farmer, _decimalsA, _decimalsB);

@@ -5,7 +5,8 @@
 // accounts; its buttons stake the selected NFT, claim the rewards, and unstake: the first unstake starts
 // the cooldown, the one after it ends staking and takes the NFTs out of the vault. Every action is one
 // StakingService transaction with the transaction service's notices; a new player's first action
-// creates the farmer. Main thread only; subscription callbacks are handed to it.
+// creates the farmer. Without a farm on the cluster the panel says so, reads nothing and its buttons take
+// no presses. Main thread only; subscription callbacks are handed to it.
 
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "engine/Component.h"
 #include "gemfarm/Farm.h"
 #include "gemfarm/Farmer.h"
+#include "gemfarm/GemFarmPDAHelper.h"
 
 namespace vantry {
 
@@ -40,6 +42,8 @@ class StakingPanel : public engine::Component {
   engine::Text* rewards_txt = nullptr;
   // The node's websocket; null keeps the panel to reads after each action.
   std::shared_ptr<chain::StreamingRpcClient> streaming;
+  // The cluster's farm (the staking service's FarmAddress); none when the cluster has none.
+  std::optional<chain::PublicKey> farmAddress = gemfarm::GemFarmPDAHelper::Farm;
 
   void Start() override;
   void OnDestroy() override;
@@ -48,7 +52,7 @@ class StakingPanel : public engine::Component {
   core::Task<void> Reload();
 
   // The texts for records (amounts in the reward mints' units with their decimals).
-  static std::string FarmText(const gemfarm::Farm& farm, int decimalsA, int decimalsB);
+  static std::string FarmText(const chain::PublicKey& address, const gemfarm::Farm& farm, int decimalsA, int decimalsB);
   static std::string ShareText(const gemfarm::Farm& farm, const std::optional<gemfarm::Farmer>& farmer);
   static std::string FarmerText(const std::optional<gemfarm::Farmer>& farmer, std::uint64_t now);
   static std::string RewardsText(const std::optional<gemfarm::Farmer>& farmer, int decimalsA, int decimalsB);

@@ -319,6 +319,13 @@ TEST_F(TypicalRoadTest, OnAPublicClusterTheDevelopmentAccountsAreNotUsedAndEachF
   ASSERT_TRUE(Click("GetVantryTokenButton")["ok"]);
   EXPECT_TRUE(WaitFor("notice", "There is no game token on this cluster (token-mint).", 5)["ok"]);
   EXPECT_EQ(Send({{"cmd", "dump"}})["urls"].size(), urls) << "no swap page opened";
+  const std::string noFarm = "There is no gem farm on this cluster (gemfarm-farm).";
+  ASSERT_TRUE(Click("FarmButton")["ok"]);
+  EXPECT_EQ(Text("FarmText"), noFarm);
+  EXPECT_FALSE(Interactable("StakeButton"));
+  ASSERT_TRUE(Click("CloseStakingButton")["ok"]);
+  ASSERT_TRUE(Click("RefreshFarmButton")["ok"]);
+  EXPECT_TRUE(WaitFor("notice", noFarm, 5)["ok"]);
 
   json pilot = Collection()["owners"][Text("WalletPubKeyText")][3];
   Select(pilot["mint"], pilot["name"]);
@@ -327,6 +334,15 @@ TEST_F(TypicalRoadTest, OnAPublicClusterTheDevelopmentAccountsAreNotUsedAndEachF
   ASSERT_TRUE(submit["ok"]) << submit;
   EXPECT_TRUE(WaitFor("notice", "Highscores cannot be saved on this cluster: no highscore-program is set.", 10)["ok"]);
   EXPECT_FALSE(WaitFor("notice", "Sending transaction using", 3)["ok"]) << "nothing is sent";
+  Send({{"cmd", "quit"}});
+  game->Wait(10);
+
+  // The cluster's farm, once set, is the one the panel reads (here the dev node's own).
+  Start({"--cluster", "mainnet-beta", "--set", "gemfarm-farm=HBKYxnX9C98FNHqzXHzBiK7RW85bxmEoinVaMHmov3ac"});
+  LogInWithTheInAppWallet();
+  ASSERT_TRUE(Click("FarmButton")["ok"]);
+  const std::string farm = TextUntil("FarmText", [](const std::string& t) { return t.find("Reward A") != t.npos; });
+  EXPECT_EQ(farm.rfind("Farm HBKY…v3ac", 0), 0u) << farm;
 }
 
 TEST_F(TypicalRoadTest, TheSameRoadWithTheDeepLinkWalletAndTheDevNodesWalletStandIn) {

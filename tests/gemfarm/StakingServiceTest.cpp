@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -210,6 +211,36 @@ TEST_F(StakingServiceTest, ARefusedSendShowsTheWalletsReasonAndNobodyLoggedInSen
   EXPECT_NE(runner.notices[0].find("Node is behind by 42 slots"), std::string::npos) << runner.notices[0];
   runner.RunUntil([] { return false; }, 1);
   EXPECT_EQ(Count(Refreshed), 0u);
+}
+
+// A cluster without a farm: every action says so, and nothing is asked of the node or sent.
+TEST_F(StakingServiceTest, WithoutAFarmEveryActionSaysSoAndNothingIsSent) {
+  LogIn();
+  staking->FarmAddress.reset();
+  {
+    std::lock_guard lock(mutex);
+    bodies.clear();
+  }
+  const chain::PublicKey mint = chain::PublicKey::Literal("So11111111111111111111111111111111111111112");
+  const struct {
+    const char* what;
+    std::function<bool()> run;
+  } actions[] = {
+      {"refresh", [&] { return runner.Await(staking->RefreshFarmAsync()).has_value(); }},
+      {"stake", [&] { return runner.Await(staking->StakeAsync(mint, mint)).has_value(); }},
+      {"claim", [&] { return runner.Await(staking->ClaimAsync()).has_value(); }},
+      {"unstake", [&] { return runner.Await(staking->UnstakeAsync()).has_value(); }},
+      {"withdraw", [&] { return runner.Await(staking->WithdrawAsync(mint)).has_value(); }},
+      {"withdraw all", [&] { return runner.Await(staking->WithdrawAllAsync()); }},
+      {"make the farmer", [&] { return runner.Await(staking->EnsureFarmerAsync()); }},
+  };
+  for (const auto& action : actions) {
+    runner.notices.clear();
+    EXPECT_FALSE(action.run()) << action.what;
+    EXPECT_EQ(runner.notices, std::vector<std::string>{StakingService::NoFarmNotice}) << action.what;
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(bodies.empty()) << "the node was asked: " << (bodies.empty() ? "" : bodies.front());
 }
 
 }  // namespace
