@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuTimes.h"
 #include "engine/ImageCodec.h"
 #include "engine/Texture.h"
 
@@ -81,25 +82,13 @@ void DecodePng(benchmark::State& state) {
 }
 BENCHMARK(DecodePng)->Unit(benchmark::kMillisecond);
 
-// The console report, and the CPU time per operation of each benchmark for the ratio (wall time
-// moves with the load of the machine).
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  const auto& s = recorder.seconds;
+  CpuTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  const auto& s = times.seconds;
   if (s.count("ResizeAreaAverage") && s.count("ResizeBilinearTapsBefore"))
     std::printf("resize 1000x1000 -> 75x75: area average %.2f ms, bilinear taps %.2f ms (CPU): %.1fx faster\n",
                 s.at("ResizeAreaAverage") * 1e3, s.at("ResizeBilinearTapsBefore") * 1e3,

@@ -152,12 +152,15 @@ void Scene::ProcessTriggers() {
   }
   std::set<std::pair<const BoxTrigger*, const BoxTrigger*>> now;
   std::vector<std::pair<BoxTrigger*, BoxTrigger*>> begun;
+  // Asked once per trigger, not once per pair (it walks the parents).
+  std::vector<bool> moves(triggers.size());
+  for (std::size_t i = 0; i < triggers.size(); ++i) moves[i] = triggers[i]->OnMovingBody();
   for (std::size_t i = 0; i < triggers.size(); ++i) {
     for (std::size_t j = i + 1; j < triggers.size(); ++j) {
       BoxTrigger* a = triggers[i];
       BoxTrigger* b = triggers[j];
       if (&a->Object() == &b->Object()) continue;
-      bool aMoves = a->OnMovingBody(), bMoves = b->OnMovingBody();
+      bool aMoves = moves[i], bMoves = moves[j];
       if (!aMoves && !bMoves) continue;
       if (!a->Overlaps(*b)) continue;
       // The moving side first; `triggers` is in creation order, so ties keep the earlier one first.
