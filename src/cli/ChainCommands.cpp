@@ -51,24 +51,6 @@ core::Result<chain::Lamports> ParseLamports(const std::string& text) {
   return chain::Lamports(value);
 }
 
-// A Solana key file: a JSON array of the 64 secret-key bytes. Reasons never quote the file's content.
-core::Result<chain::Keypair> ReadKeyFile(const std::string& path) {
-  auto text = core::ReadWholeFile(path);
-  if (!text) return core::Fail("cannot read secret key file " + path);
-  const Json array = Json::parse(*text, nullptr, false);
-  chain::WipeMemory(text->data(), text->size());
-  chain::Keypair::SecretKey secret;
-  bool ok = array.is_array() && array.size() == chain::Keypair::SecretKey::Size;
-  for (std::size_t i = 0; ok && i < array.size(); ++i) {
-    ok = array[i].is_number_unsigned() && array[i].get<std::uint64_t>() <= 255;
-    if (ok) secret.Data()[i] = static_cast<std::uint8_t>(array[i].get<std::uint64_t>());
-  }
-  if (!ok) return core::Fail("secret key file " + path + " is not a JSON array of 64 numbers from 0 to 255");
-  auto keypair = chain::Keypair::FromSecretKey(core::ByteView(secret.Data(), secret.Size));
-  if (!keypair) return core::Fail("secret key file " + path + ": " + keypair.Error());
-  return keypair;
-}
-
 core::Result<PublicKey> PayerOfKeyFile(const std::string& path) {
   auto keypair = ReadKeyFile(path);
   if (!keypair) return core::Fail(keypair.Error());
@@ -113,6 +95,23 @@ core::Result<chain::BoxNonce> NonceFromArgs(const CliArguments& args) {
 }
 
 }  // namespace
+
+core::Result<chain::Keypair> ReadKeyFile(const std::string& path) {
+  auto text = core::ReadWholeFile(path);
+  if (!text) return core::Fail("cannot read secret key file " + path);
+  const Json array = Json::parse(*text, nullptr, false);
+  chain::WipeMemory(text->data(), text->size());
+  chain::Keypair::SecretKey secret;
+  bool ok = array.is_array() && array.size() == chain::Keypair::SecretKey::Size;
+  for (std::size_t i = 0; ok && i < array.size(); ++i) {
+    ok = array[i].is_number_unsigned() && array[i].get<std::uint64_t>() <= 255;
+    if (ok) secret.Data()[i] = static_cast<std::uint8_t>(array[i].get<std::uint64_t>());
+  }
+  if (!ok) return core::Fail("secret key file " + path + " is not a JSON array of 64 numbers from 0 to 255");
+  auto keypair = chain::Keypair::FromSecretKey(core::ByteView(secret.Data(), secret.Size));
+  if (!keypair) return core::Fail("secret key file " + path + ": " + keypair.Error());
+  return keypair;
+}
 
 core::Result<Json> RunPda(const CliArguments& args) {
   auto program = args.RequireKey("program");

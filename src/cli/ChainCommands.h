@@ -2,11 +2,16 @@
 // The chain layer's subcommands: addresses, key derivation, transfers, and the deep-link encryption.
 
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
+#include "chain/Keypair.h"
 #include "cli/CliArguments.h"
 #include "core/Result.h"
 
 namespace vantry::cli {
+
+// A Solana key file: a JSON array of the 64 secret-key bytes. Reasons never quote the file's content.
+core::Result<chain::Keypair> ReadKeyFile(const std::string& path);
 
 // --program KEY [--seed-text T | --seed-key KEY | --seed-hex H]... → {"address","bump"}
 core::Result<nlohmann::json> RunPda(const CliArguments& args);

@@ -37,6 +37,13 @@ const CliCommand Table[] = {
      RunBurnInstruction},
     {"load-nfts", "load-nfts --rpc URL --owner KEY --cache DIR (--cold|--warm)", "rpc owner cache cold! warm!", 0,
      RunLoadNfts},
+    {"gemfarm-send",
+     "gemfarm-send NAME --accounts JSON [--args JSON] [--extra-accounts JSON] --program KEY --rpc URL "
+     "--secret-key-file F... [--cluster C] [--priority-fee off|auto|N] [--priority-fee-percentile P] "
+     "[--priority-fee-cap N] [--compute-unit-margin M]",
+     "accounts args extra-accounts program rpc secret-key-file* cluster priority-fee priority-fee-percentile "
+     "priority-fee-cap compute-unit-margin",
+     1, RunGemFarmSend},
     {"gemfarm-decode", "gemfarm-decode farm|farmer|authorization-proof --base64 DATA", "base64", 1, RunGemFarmDecode},
 };
 

@@ -6,6 +6,7 @@
 
 #include "chain/Base58.h"
 #include "chain/Base64.h"
+#include "chain/ComputeBudget.h"
 #include "chain/Transaction.h"
 #include "core/Log.h"
 
@@ -103,10 +104,12 @@ GemFarmClient::Subscription SubscribeTo(std::shared_ptr<chain::StreamingRpcClien
   co_return co_await streaming->SubscribeAccount(*account, std::move(handler), commitment);
 }
 
-// A transaction of the one instruction: blockhash at finalized, every required signature through the
-// callback (fee payer first), each checked against the message, then sent with preflight at finalized.
-GemFarmClient::Send SignAndSendOne(std::shared_ptr<chain::RpcClient> rpc, GemFarmProgram::Instruction instruction,
-                                   PublicKey feePayer, GemFarmClient::SigningCallback sign) {
+// A transaction of the one instruction (with the compute budget of `fees` in front): blockhash at
+// finalized, every required signature through the callback (fee payer first), each checked against the
+// message, then sent with preflight at finalized.
+GemFarmClient::Send SignAndSendOne(std::shared_ptr<chain::RpcClient> rpc, chain::PriorityFeeSettings fees,
+                                   GemFarmProgram::Instruction instruction, PublicKey feePayer,
+                                   GemFarmClient::SigningCallback sign) {
   using chain::Signature;
   if (!instruction) co_return Refused<Signature>("the instruction could not be built: " + instruction.Error());
   if (!sign) co_return Refused<Signature>("no signing callback was given");
@@ -116,7 +119,9 @@ GemFarmClient::Send SignAndSendOne(std::shared_ptr<chain::RpcClient> rpc, GemFar
   const std::vector<chain::TransactionInstruction> one{std::move(instruction).Value()};
   auto created = chain::Transaction::Create(feePayer, one, blockhash.result->value.blockhash);
   if (!created) co_return Refused<Signature>("the transaction could not be made: " + created.Error());
-  chain::Transaction transaction = std::move(created).Value();
+  // Planned on the unsigned message: the signatures below cover the budget's instructions too.
+  auto budgeting = chain::ComputeBudget::AddTo(*rpc, fees, std::move(created).Value());
+  chain::Transaction transaction = (co_await budgeting).transaction;
   const auto keys = transaction.Message().SignerKeys();
   const std::vector<PublicKey> signers(keys.begin(), keys.end());
   for (const PublicKey& signer : signers) {
@@ -134,10 +139,12 @@ GemFarmClient::Send SignAndSendOne(std::shared_ptr<chain::RpcClient> rpc, GemFar
 }  // namespace
 
 GemFarmClient::GemFarmClient(std::shared_ptr<chain::RpcClient> rpcClient,
-                             std::shared_ptr<chain::StreamingRpcClient> streamingRpcClient, const PublicKey& programId)
+                             std::shared_ptr<chain::StreamingRpcClient> streamingRpcClient, const PublicKey& programId,
+                             chain::PriorityFeeSettings priorityFees)
     : _rpc(std::move(rpcClient)),
       _streaming(std::move(streamingRpcClient)),
       _programId(programId),
+      _priorityFees(priorityFees),
       _errors(BuildErrorsDictionary()) {}
 
 // ---- reads and queries ----------------------------------------------------------------------------------
@@ -184,9 +191,10 @@ GemFarmClient::Subscription GemFarmClient::SubscribeAuthorizationProofAsync(
 // Each builds its instruction at once (so the arguments, spans included, need not outlive the call) and
 // hands it to the one sign-and-send.
 
-GemFarmClient::Send GemFarmClient::SignAndSend(GemFarmProgram::Instruction instruction, const PublicKey& feePayer,
-                                               SigningCallback signingCallback) const {
-  return SignAndSendOne(_rpc, std::move(instruction), feePayer, std::move(signingCallback));
+GemFarmClient::Send GemFarmClient::SendInstructionAsync(GemFarmProgram::Instruction instruction,
+                                                        const PublicKey& feePayer,
+                                                        SigningCallback signingCallback) const {
+  return SignAndSendOne(_rpc, _priorityFees, std::move(instruction), feePayer, std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendInitFarmAsync(const InitFarmAccounts& accounts, std::uint8_t bumpAuth,
@@ -196,9 +204,9 @@ GemFarmClient::Send GemFarmClient::SendInitFarmAsync(const InitFarmAccounts& acc
                                                      const PublicKey& farmTreasury, const PublicKey& feePayer,
                                                      SigningCallback signingCallback, const PublicKey& programId,
                                                      ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::InitFarm(accounts, bumpAuth, bumpTreasury, rewardTypeA, rewardTypeB, farmConfig,
-                                              maxCounts, farmTreasury, programId, extraAccounts),
-                     feePayer, std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::InitFarm(accounts, bumpAuth, bumpTreasury, rewardTypeA, rewardTypeB,
+                                                       farmConfig, maxCounts, farmTreasury, programId, extraAccounts),
+                              feePayer, std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendUpdateFarmAsync(const UpdateFarmAccounts& accounts,
@@ -207,8 +215,9 @@ GemFarmClient::Send GemFarmClient::SendUpdateFarmAsync(const UpdateFarmAccounts&
                                                        const std::optional<MaxCounts>& maxCounts,
                                                        const PublicKey& feePayer, SigningCallback signingCallback,
                                                        const PublicKey& programId, ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::UpdateFarm(accounts, config, manager, maxCounts, programId, extraAccounts),
-                     feePayer, std::move(signingCallback));
+  return SendInstructionAsync(
+      GemFarmProgram::UpdateFarm(accounts, config, manager, maxCounts, programId, extraAccounts), feePayer,
+      std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendPayoutFromTreasuryAsync(const PayoutFromTreasuryAccounts& accounts,
@@ -217,7 +226,7 @@ GemFarmClient::Send GemFarmClient::SendPayoutFromTreasuryAsync(const PayoutFromT
                                                                SigningCallback signingCallback,
                                                                const PublicKey& programId,
                                                                ExtraAccounts extraAccounts) const {
-  return SignAndSend(
+  return SendInstructionAsync(
       GemFarmProgram::PayoutFromTreasury(accounts, bumpAuth, bumpTreasury, lamports, programId, extraAccounts),
       feePayer, std::move(signingCallback));
 }
@@ -228,8 +237,9 @@ GemFarmClient::Send GemFarmClient::SendAddToBankWhitelistAsync(const AddToBankWh
                                                                SigningCallback signingCallback,
                                                                const PublicKey& programId,
                                                                ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::AddToBankWhitelist(accounts, bumpAuth, whitelistType, programId, extraAccounts),
-                     feePayer, std::move(signingCallback));
+  return SendInstructionAsync(
+      GemFarmProgram::AddToBankWhitelist(accounts, bumpAuth, whitelistType, programId, extraAccounts), feePayer,
+      std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendRemoveFromBankWhitelistAsync(const RemoveFromBankWhitelistAccounts& accounts,
@@ -238,23 +248,24 @@ GemFarmClient::Send GemFarmClient::SendRemoveFromBankWhitelistAsync(const Remove
                                                                     SigningCallback signingCallback,
                                                                     const PublicKey& programId,
                                                                     ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::RemoveFromBankWhitelist(accounts, bumpAuth, bumpWl, programId, extraAccounts),
-                     feePayer, std::move(signingCallback));
+  return SendInstructionAsync(
+      GemFarmProgram::RemoveFromBankWhitelist(accounts, bumpAuth, bumpWl, programId, extraAccounts), feePayer,
+      std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendInitFarmerAsync(const InitFarmerAccounts& accounts, const PublicKey& feePayer,
                                                        SigningCallback signingCallback, const PublicKey& programId,
                                                        ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::InitFarmer(accounts, programId, extraAccounts), feePayer,
-                     std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::InitFarmer(accounts, programId, extraAccounts), feePayer,
+                              std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendStakeAsync(const StakeAccounts& accounts, std::uint8_t bumpAuth,
                                                   std::uint8_t bumpFarmer, const PublicKey& feePayer,
                                                   SigningCallback signingCallback, const PublicKey& programId,
                                                   ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::Stake(accounts, bumpAuth, bumpFarmer, programId, extraAccounts), feePayer,
-                     std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::Stake(accounts, bumpAuth, bumpFarmer, programId, extraAccounts), feePayer,
+                              std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendUnstakeAsync(const UnstakeAccounts& accounts, std::uint8_t bumpAuth,
@@ -262,7 +273,7 @@ GemFarmClient::Send GemFarmClient::SendUnstakeAsync(const UnstakeAccounts& accou
                                                     bool skipRewards, const PublicKey& feePayer,
                                                     SigningCallback signingCallback, const PublicKey& programId,
                                                     ExtraAccounts extraAccounts) const {
-  return SignAndSend(
+  return SendInstructionAsync(
       GemFarmProgram::Unstake(accounts, bumpAuth, bumpTreasury, bumpFarmer, skipRewards, programId, extraAccounts),
       feePayer, std::move(signingCallback));
 }
@@ -271,7 +282,7 @@ GemFarmClient::Send GemFarmClient::SendClaimAsync(const ClaimAccounts& accounts,
                                                   std::uint8_t bumpFarmer, std::uint8_t bumpPotA, std::uint8_t bumpPotB,
                                                   const PublicKey& feePayer, SigningCallback signingCallback,
                                                   const PublicKey& programId, ExtraAccounts extraAccounts) const {
-  return SignAndSend(
+  return SendInstructionAsync(
       GemFarmProgram::Claim(accounts, bumpAuth, bumpFarmer, bumpPotA, bumpPotB, programId, extraAccounts), feePayer,
       std::move(signingCallback));
 }
@@ -281,7 +292,7 @@ GemFarmClient::Send GemFarmClient::SendFlashDepositAsync(const FlashDepositAccou
                                                          std::uint64_t amount, const PublicKey& feePayer,
                                                          SigningCallback signingCallback, const PublicKey& programId,
                                                          ExtraAccounts extraAccounts) const {
-  return SignAndSend(
+  return SendInstructionAsync(
       GemFarmProgram::FlashDeposit(accounts, bumpFarmer, bumpVaultAuth, bumpRarity, amount, programId, extraAccounts),
       feePayer, std::move(signingCallback));
 }
@@ -290,23 +301,23 @@ GemFarmClient::Send GemFarmClient::SendRefreshFarmerAsync(const RefreshFarmerAcc
                                                           const PublicKey& feePayer, SigningCallback signingCallback,
                                                           const PublicKey& programId,
                                                           ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::RefreshFarmer(accounts, bump, programId, extraAccounts), feePayer,
-                     std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::RefreshFarmer(accounts, bump, programId, extraAccounts), feePayer,
+                              std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendRefreshFarmerSignedAsync(
     const RefreshFarmerSignedAccounts& accounts, std::uint8_t bump, bool reenroll, const PublicKey& feePayer,
     SigningCallback signingCallback, const PublicKey& programId, ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::RefreshFarmerSigned(accounts, bump, reenroll, programId, extraAccounts), feePayer,
-                     std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::RefreshFarmerSigned(accounts, bump, reenroll, programId, extraAccounts),
+                              feePayer, std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendAuthorizeFunderAsync(const AuthorizeFunderAccounts& accounts,
                                                             const PublicKey& feePayer, SigningCallback signingCallback,
                                                             const PublicKey& programId,
                                                             ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::AuthorizeFunder(accounts, programId, extraAccounts), feePayer,
-                     std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::AuthorizeFunder(accounts, programId, extraAccounts), feePayer,
+                              std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendDeauthorizeFunderAsync(const DeauthorizeFunderAccounts& accounts,
@@ -314,8 +325,8 @@ GemFarmClient::Send GemFarmClient::SendDeauthorizeFunderAsync(const DeauthorizeF
                                                               SigningCallback signingCallback,
                                                               const PublicKey& programId,
                                                               ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::DeauthorizeFunder(accounts, bump, programId, extraAccounts), feePayer,
-                     std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::DeauthorizeFunder(accounts, bump, programId, extraAccounts), feePayer,
+                              std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendFundRewardAsync(const FundRewardAccounts& accounts, std::uint8_t bumpProof,
@@ -324,32 +335,33 @@ GemFarmClient::Send GemFarmClient::SendFundRewardAsync(const FundRewardAccounts&
                                                        const std::optional<FixedRateConfig>& fixedRateConfig,
                                                        const PublicKey& feePayer, SigningCallback signingCallback,
                                                        const PublicKey& programId, ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::FundReward(accounts, bumpProof, bumpPot, variableRateConfig, fixedRateConfig,
-                                                programId, extraAccounts),
-                     feePayer, std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::FundReward(accounts, bumpProof, bumpPot, variableRateConfig,
+                                                         fixedRateConfig, programId, extraAccounts),
+                              feePayer, std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendCancelRewardAsync(const CancelRewardAccounts& accounts, std::uint8_t bumpAuth,
                                                          std::uint8_t bumpPot, const PublicKey& feePayer,
                                                          SigningCallback signingCallback, const PublicKey& programId,
                                                          ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::CancelReward(accounts, bumpAuth, bumpPot, programId, extraAccounts), feePayer,
-                     std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::CancelReward(accounts, bumpAuth, bumpPot, programId, extraAccounts),
+                              feePayer, std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendLockRewardAsync(const LockRewardAccounts& accounts, const PublicKey& feePayer,
                                                        SigningCallback signingCallback, const PublicKey& programId,
                                                        ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::LockReward(accounts, programId, extraAccounts), feePayer,
-                     std::move(signingCallback));
+  return SendInstructionAsync(GemFarmProgram::LockReward(accounts, programId, extraAccounts), feePayer,
+                              std::move(signingCallback));
 }
 
 GemFarmClient::Send GemFarmClient::SendAddRaritiesToBankAsync(
     const AddRaritiesToBankAccounts& accounts, std::uint8_t bumpAuth, std::span<const RarityConfig> rarityConfigs,
     const PublicKey& feePayer, SigningCallback signingCallback, const PublicKey& programId,
     ExtraAccounts extraAccounts) const {
-  return SignAndSend(GemFarmProgram::AddRaritiesToBank(accounts, bumpAuth, rarityConfigs, programId, extraAccounts),
-                     feePayer, std::move(signingCallback));
+  return SendInstructionAsync(
+      GemFarmProgram::AddRaritiesToBank(accounts, bumpAuth, rarityConfigs, programId, extraAccounts), feePayer,
+      std::move(signingCallback));
 }
 
 }  // namespace vantry::gemfarm

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "chain/Commitment.h"
+#include "chain/PriorityFeeSettings.h"
 #include "chain/PublicKey.h"
 #include "chain/RequestResult.h"
 #include "chain/RpcClient.h"
@@ -91,9 +92,12 @@ class GemFarmClient {
   // ==================== Construction ===============================================================
 
   // `streamingRpcClient` may be null: subscriptions then fail with a reason. `programId` is kept for
-  // callers; every operation takes its program as an argument.
+  // callers; every operation takes its program as an argument. `priorityFees` is the compute budget every
+  // send carries in front of its instruction (ComputeBudget, planned against `rpcClient`); Off, the
+  // default, sends exactly the one instruction.
   GemFarmClient(std::shared_ptr<chain::RpcClient> rpcClient,
-                std::shared_ptr<chain::StreamingRpcClient> streamingRpcClient, const chain::PublicKey& programId);
+                std::shared_ptr<chain::StreamingRpcClient> streamingRpcClient, const chain::PublicKey& programId,
+                chain::PriorityFeeSettings priorityFees = {});
 
   const chain::PublicKey& ProgramId() const { return _programId; }
   // The table built once while the client was constructed.
@@ -133,9 +137,14 @@ class GemFarmClient {
 
   // ==================== Sends ======================================================================
   // One per builder of GemFarmProgram, with the builder's arguments, then the fee payer, the signing
-  // callback and the program. The transaction holds exactly that one instruction, its blockhash comes
-  // from getRecentBlockhash (finalized), and it is sent with preflight at finalized. `extraAccounts` are
+  // callback and the program. The transaction holds exactly that one instruction (after the compute
+  // budget's two when priority fees are on), its blockhash comes from getRecentBlockhash (finalized), and
+  // it is sent with preflight at finalized. `extraAccounts` are
   // appended after the listed accounts (none by default), as the builders do.
+
+  // Any built instruction (a builder's result), sent as the eighteen are.
+  Send SendInstructionAsync(GemFarmProgram::Instruction instruction, const chain::PublicKey& feePayer,
+                            SigningCallback signingCallback) const;
 
   Send SendInitFarmAsync(const InitFarmAccounts& accounts, std::uint8_t bumpAuth, std::uint8_t bumpTreasury,
                          RewardType rewardTypeA, RewardType rewardTypeB, const FarmConfig& farmConfig,
@@ -205,13 +214,10 @@ class GemFarmClient {
                                   ExtraAccounts extraAccounts = {}) const;
 
  private:
-  // Signs and sends a transaction of the one built instruction (or hands on the builder's failure).
-  Send SignAndSend(GemFarmProgram::Instruction instruction, const chain::PublicKey& feePayer,
-                   SigningCallback signingCallback) const;
-
   std::shared_ptr<chain::RpcClient> _rpc;
   std::shared_ptr<chain::StreamingRpcClient> _streaming;
   chain::PublicKey _programId;
+  chain::PriorityFeeSettings _priorityFees;
   ErrorsDictionary _errors;
 };
 

@@ -10,11 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../support/DevNodeProcess.h"
+#include "chain/Base64.h"
+#include "chain/ComputeBudgetProgram.h"
+#include "chain/Transaction.h"
 
 extern char** environ;
 
@@ -255,6 +259,118 @@ TEST(VantryCliNftTest, MetadataDecodeAndLoadNftsRefuseBadInput) {
     auto run = RunCli(args);
     EXPECT_NE(run.exitCode, 0) << args[0];
     EXPECT_EQ(Keys(Output(run)), std::set<std::string>{"error"}) << run.out;
+  }
+}
+
+// gemfarm-send against the dev node's farm, the whole road through the tool: the farmer's address, its
+// vault and the farm's bank come from other subcommands. With the priority fee off the transaction is
+// exactly its instruction; with one on it carries the game's compute budget in front, and the node
+// charges what that budget says.
+TEST_F(VantryCliTest, GemFarmSendCarriesTheComputeBudgetOfThePriorityFeeFlags) {
+  vantry::testing::DevNodeProcess node;
+  const std::string payer = "GmaDrppBC7P5ARKV8g3djiwP89vz1jLK23V2GBjuAEGB";  // the key file's
+  const std::string farmProgram = "farmL4xeBFVXJqtfxCzU9b28QACM7E2W2ctT6epAjvE";
+  const std::string bankProgram = "bankHHdqMuaaST4qQk6mkzxGeKPHWmqdgor6Gs8r88m";
+  const std::string farm = "HBKYxnX9C98FNHqzXHzBiK7RW85bxmEoinVaMHmov3ac";
+  auto rpc = [&](const std::string& method, const nlohmann::json& params) {
+    int status = 0;
+    const std::string body =
+        nlohmann::json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", params}}.dump();
+    return nlohmann::json::parse(vantry::testing::DevNodeProcess::HttpCall(node.Rpc(), "POST", "/", body, status),
+                                 nullptr, false)["result"];
+  };
+  rpc("requestAirdrop", {payer, 1000000000});
+  const std::string farmData = rpc("getAccountInfo", {farm, {{"encoding", "base64"}}})["value"]["data"][0];
+  const nlohmann::json farmRecord = Output(RunCli({"gemfarm-decode", "farm", "--base64", farmData}))["record"];
+  const std::string bank = farmRecord.value("bank", farmRecord.value("Bank", ""));
+  ASSERT_FALSE(bank.empty()) << farmRecord;
+  const nlohmann::json farmer = Output(RunCli({"farmer-address", payer}));
+  const nlohmann::json vault = Output(
+      RunCli({"pda", "--program", bankProgram, "--seed-text", "vault", "--seed-key", bank, "--seed-key", payer}));
+  const nlohmann::json init{
+      {"Farm", farm},   {"Farmer", farmer["address"]}, {"Identity", payer},
+      {"Bank", bank},   {"Vault", vault["address"]},   {"GemBank", bankProgram},
+      {"Payer", payer}, {"FeeAcc", farmProgram},       {"SystemProgram", "11111111111111111111111111111111"}};
+  const nlohmann::json refresh{{"Farm", farm}, {"Farmer", farmer["address"]}, {"Identity", payer}};
+  const std::string bump = nlohmann::json{{"bump", farmer["bump"]}}.dump();
+
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::uint64_t> price;  // none: no compute budget
+  } cases[] = {
+      {"off", {"InitFarmer", "--accounts", init.dump()}, std::nullopt},
+      {"fixed", {"RefreshFarmer", "--accounts", refresh.dump(), "--args", bump, "--priority-fee", "7000"}, 7000},
+      // The farm and the farmer were just written at 7000: the 100th percentile is that, capped.
+      {"auto, capped",
+       {"RefreshFarmer", "--accounts", refresh.dump(), "--args", bump, "--cluster", "mainnet-beta",
+        "--priority-fee-percentile", "100", "--priority-fee-cap", "3000"},
+       3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"gemfarm-send"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--program", farmProgram, "--rpc", node.Rpc(), "--secret-key-file", keyFile.string()});
+    const CliRun run = RunCli(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const std::string signature = Output(run).value("signature", "");
+    nlohmann::json landed;
+    for (int i = 0; i < 100 && landed.is_null(); ++i, ::usleep(50000))
+      landed = rpc("getTransaction", {signature, {{"encoding", "base64"}, {"commitment", "confirmed"}}});
+    ASSERT_FALSE(landed.is_null()) << signature << " landed";
+    EXPECT_TRUE(landed["meta"]["err"].is_null()) << landed["meta"];
+    auto wire = chain::Base64::Decode(landed["transaction"][0].get<std::string>());
+    ASSERT_TRUE(wire);
+    auto transaction = chain::Transaction::Parse(*wire);
+    ASSERT_TRUE(transaction) << transaction.Error();
+    const chain::Message& message = transaction->Message();
+    const auto program = [&](std::size_t i) { return message.accountKeys[message.instructions[i].programIdIndex]; };
+    const std::uint64_t fee = landed["meta"]["fee"];
+    if (!c.price) {
+      ASSERT_EQ(message.instructions.size(), 1u);
+      EXPECT_EQ(program(0).ToBase58(), farmProgram);
+      EXPECT_EQ(fee, 5000u) << "the signature alone";
+      continue;
+    }
+    ASSERT_EQ(message.instructions.size(), 3u) << "limit, price, then the instruction";
+    EXPECT_EQ(program(0), chain::ComputeBudgetProgram::Id);
+    EXPECT_EQ(program(1), chain::ComputeBudgetProgram::Id);
+    EXPECT_EQ(program(2).ToBase58(), farmProgram);
+    const core::Bytes& limitData = message.instructions[0].data;
+    const core::Bytes& priceData = message.instructions[1].data;
+    ASSERT_EQ(limitData.size(), 5u);
+    ASSERT_EQ(priceData.size(), 9u);
+    std::uint64_t limit = 0, price = 0;
+    for (int i = 3; i >= 0; --i) limit = limit << 8 | limitData[1 + i];
+    for (int i = 7; i >= 0; --i) price = price << 8 | priceData[1 + i];
+    EXPECT_EQ(price, *c.price);
+    const std::uint64_t used = landed["meta"]["computeUnitsConsumed"];
+    EXPECT_GE(limit, used) << "room for what it used";
+    EXPECT_LE(limit, used + used / 10 + 1) << "the simulation's units plus a tenth";
+    EXPECT_EQ(fee, 5000 + (price * limit + 999999) / 1000000) << "the signature and the priority fee";
+    // The recent prices are those of finished blocks: the next case waits for this one's.
+    auto paid = [&] {
+      for (const auto& slot :
+           rpc("getRecentPrioritizationFees", nlohmann::json::array({nlohmann::json::array({farm})})))
+        if (slot["prioritizationFee"] == price) return true;
+      return false;
+    };
+    for (int i = 0; i < 100 && !paid(); ++i) ::usleep(50000);
+  }
+
+  // Bad flags end before anything is asked of the node.
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--priority-fee", "fast"},
+                                              {"--priority-fee-percentile", "101"},
+                                              {"--compute-unit-margin", "x"},
+                                              {"--cluster", "moon"}}) {
+    std::vector<std::string> args{
+        "gemfarm-send", "RefreshFarmer", "--accounts",         refresh.dump(),      "--args",        bump, "--program",
+        farmProgram,    "--rpc",         "http://127.0.0.1:1", "--secret-key-file", keyFile.string()};
+    args.insert(args.end(), bad.begin(), bad.end());
+    const CliRun run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 1) << bad[0];
+    EXPECT_NE(Output(run).value("error", "").find(bad[0]), std::string::npos) << run.out;
   }
 }
 
