@@ -46,13 +46,35 @@ void GameMode::PauseIfRunning() {
 }
 
 void GameMode::Start() {
-  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>())
+  if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>()) {
     router->AddHandler(Handler<NftSelectedMessage>::Bind(this, &GameMode::OnNftSelectedMessage));
+    router->AddHandler(Handler<WalletLoggedOutMessage>::Bind(this, &GameMode::OnWalletLoggedOutMessage));
+  }
   if (auto nft = GameLinks::Main().Selected(); nft && playerController) playerController->SetSpriteFromNft(*nft);
 }
 
 void GameMode::OnNftSelectedMessage(const NftSelectedMessage& message) {
   if (message.NewNFt && playerController) playerController->SetSpriteFromNft(*message.NewNFt);
+}
+
+void GameMode::OnWalletLoggedOutMessage(const WalletLoggedOutMessage&) { AbandonRun(); }
+
+void GameMode::AbandonRun() {
+  StopAllRoutines();  // a pending start, a restart or a fade in flight
+  engine::Time::SetTimeScale(1);
+  if (playerController) {
+    playerController->Reset();
+    playerController->enabled = false;
+    playerController->MovementParameters = &gameWaitingParameters;
+  }
+  if (playerDeathController) playerDeathController->Reset();
+  if (pipeGenerator) pipeGenerator->Reset();
+  if (groundParallax) groundParallax->Reset();
+  if (particleEffect) particleEffect->SetActive(true);
+  _score = 0;
+  AnnounceScore();
+  if (screenController) screenController->ShowStartHud();
+  if (fadeScreen) StartRoutine(fadeScreen->FadeOut(fadeTime, fadeColor));
 }
 
 void GameMode::StartWaiting() {

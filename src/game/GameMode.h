@@ -25,6 +25,7 @@ class PlayerController;
 class PlayerDeathController;
 class ScreenController;
 struct NftSelectedMessage;
+struct WalletLoggedOutMessage;
 
 class GameMode : public engine::Component {
  public:
@@ -74,6 +75,12 @@ class GameMode : public engine::Component {
   void OnDestroy() override;
   void QuitGame();
   void OnNftSelectedMessage(const NftSelectedMessage& message);
+  // The wallet that flew the run logged out (or its session ended): whatever run is underway, paused or
+  // over, is dropped at once, so the next wallet never carries on with it or submits its score.
+  void OnWalletLoggedOutMessage(const WalletLoggedOutMessage& message);
+  // Drops the run in any phase without the restart's fade: the game's page is not on show when this is
+  // called. Stops the pending start and fades, clears the pause, and comes back to the start screen.
+  void AbandonRun();
 
  private:
   void AnnounceScore();

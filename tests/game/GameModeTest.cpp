@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "GameTestScene.h"
@@ -288,6 +289,38 @@ TEST_F(GameModeTest, RestartCoversResetsEverythingAndAnnouncesZeroBeforeUncoveri
   EXPECT_FALSE(death->PlayerIsDead());
   EXPECT_TRUE(player->enabled) << "the restart leaves the controller as the run left it";
   EXPECT_EQ(player->MovementParameters, &mode->gameOverParameters);
+}
+
+TEST_F(GameModeTest, ALogOutDropsTheRunInEveryPhaseSoTheNextWalletStartsAfresh) {
+  struct Phase {
+    const char* name;
+    std::function<void()> reach;
+  };
+  const std::vector<Phase> phases = {
+      {"waiting", [this] { mode->StartWaiting(), Frames(30); }},
+      {"running", [this] { RunToRunning(), mode->IncrementScore(); }},
+      {"paused", [this] { RunToRunning(), mode->IncrementScore(), mode->PauseGame(); }},
+      {"game over", [this] { RunToRunning(), mode->IncrementScore(), death->Die(), Frames(5); }},
+      {"restarting", [this] { RunToRunning(), death->Die(), mode->StartRoutine(mode->RestartGameRoutine()), Frame(); }},
+  };
+  Build();
+  for (const Phase& phase : phases) {
+    SCOPED_TRACE(phase.name);
+    phase.reach();
+    router->RaiseMessage(WalletLoggedOutMessage{});
+    EXPECT_EQ(Current(), "StartScreen");
+    EXPECT_EQ(mode->Score(), 0);
+    EXPECT_EQ(engine::Time::TimeScale(), 1) << "no pause is left behind";
+    Frames(120);
+    EXPECT_EQ(Current(), "StartScreen") << "no pending start fires afterwards";
+    EXPECT_FALSE(player->enabled);
+    EXPECT_EQ(player->Object().WorldPosition(), (engine::Vec2{0, 0}));
+    EXPECT_TRUE(generator->PipeList().empty());
+    EXPECT_FALSE(death->PlayerIsDead());
+    EXPECT_FALSE(fadeImage->enabled) << "the fade ends uncovered";
+  }
+  RunToRunning();
+  EXPECT_EQ(Current(), "InGameHudScreen") << "a new run starts as usual";
 }
 
 TEST_F(GameModeTest, SwitchingToTheCurrentWaitingScreenStartsASecondStartRoutine) {
