@@ -4,6 +4,7 @@
 
 #include "chain/InGameWallet.h"
 #include "core/Log.h"
+#include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/TextField.h"
 #include "engine/Widgets.h"
@@ -16,6 +17,17 @@ void RecoveryPhraseScreen::Awake() {
   if (show_btn) show_btn->AddListener([this] { core::StartDetached(Reveal()); });
   if (password_field) password_field->onSubmit = [this] { core::StartDetached(Reveal()); };
   if (screenSet) screenSet->ShowOnPress(back_btn, "wallet_screen");
+  // The phrase goes before the window or page is hidden from the player, and the question comes back.
+  _focusListener = engine::Application::AddFocusListener([this](bool focused) {
+    if (focused) return;
+    Wipe();
+    if (password_field && password_field->Object().ActiveInHierarchy()) password_field->Focus();
+  });
+}
+
+void RecoveryPhraseScreen::OnDestroy() {
+  if (_focusListener) engine::Application::RemoveFocusListener(_focusListener);
+  _focusListener = 0;
 }
 
 void RecoveryPhraseScreen::OnEnable() {

@@ -2,9 +2,9 @@
 // RecoveryPhraseScreen: shows the in-app wallet's recovery phrase, once the player has typed the wallet's
 // password again (with no password set, once they tap "Show phrase": the second step is the warning). The
 // phrase is drawn only on this screen, as a secret text (automation sees a digest of it), never logged;
-// it is wiped from the text as soon as the screen is left or the panel closes. A wrong password is said on
-// the screen and in the log, without the password.
-// Main thread only.
+// it is wiped from the text as soon as the screen is left, the panel closes or the game loses the player's
+// attention (the window or page hidden: the app switcher's thumbnail and a glance over the shoulder). A wrong password
+// is said on the screen and in the log, without the password. Main thread only.
 
 #include "core/Task.h"
 #include "wallet/WalletScreenSet.h"
@@ -34,12 +34,14 @@ class RecoveryPhraseScreen : public WalletScreen {
   void OnEnable() override;
   // Wipes the phrase.
   void OnDisable() override;
+  void OnDestroy() override;
   bool PhraseShown() const;
 
  private:
   core::Task<void> Reveal();
   void Wipe();
   bool _opening = false;
+  int _focusListener = 0;
 };
 
 }  // namespace vantry

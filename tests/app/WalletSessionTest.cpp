@@ -135,6 +135,17 @@ TEST_F(WalletSessionTest, ThePhraseShowsOnlyAfterThePasswordAndGoesWithThePanel)
   EXPECT_TRUE(shown.value("visible", false));
   CheckNothingLeaks(dump);
 
+  // The window losing the player's attention (the app switcher) wipes it and asks again.
+  ASSERT_TRUE(Send({{"cmd", "focus"}, {"focused", false}})["ok"]);
+  dump = Dump();
+  EXPECT_TRUE(Find(dump, "RecoveryPhraseText").is_null()) << "hidden before the switcher's thumbnail";
+  EXPECT_FALSE(Find(dump, "ShowPhraseButton").is_null());
+  ASSERT_TRUE(Send({{"cmd", "focus"}, {"focused", true}})["ok"]);
+  ASSERT_TRUE(Send({{"cmd", "type"}, {"text", std::string(Password)}})["ok"]);
+  ASSERT_TRUE(Click("ShowPhraseButton")["ok"]);
+  dump = DumpOnce([](const json& d) { return !Find(d, "RecoveryPhraseText").is_null(); });
+  ASSERT_FALSE(Find(dump, "RecoveryPhraseText").is_null()) << "the right password shows it again";
+
   // A press beside the panel closes it; the phrase is wiped, and the panel opens on the question again.
   ASSERT_TRUE(Send({{"cmd", "tap"}, {"at", {195, 820}}})["ok"]);
   EXPECT_FALSE(Active("WalletPanel"));
