@@ -137,9 +137,11 @@ Thumbnail MakeThumbnail(const std::string& url, const std::string& bytes, int si
 // ---- the run ----------------------------------------------------------------------------------------------
 
 NftLoadPipeline::NftLoadPipeline(chain::RpcClient& rpc, core::WorkerPool& workers, bool tryUseLocalContent,
-                                 int imageSize)
+                                 int imageSize, NftCachePrefetch* readAhead)
     : _rpc(rpc),
       _workers(workers),
+      _ownCache(readAhead ? nullptr : std::make_unique<NftCachePrefetch>(workers)),
+      _cache(readAhead ? *readAhead : *_ownCache),
       _tryUseLocalContent(tryUseLocalContent),
       _imageSize(imageSize),
       _batch(std::make_unique<AccountBatch>(rpc)) {}
@@ -190,16 +192,12 @@ core::Task<void> NftLoadPipeline::Look(std::size_t index) {
     co_return;
   }
   if (_tryUseLocalContent) {
-    // The files are read here (the storage is the main thread's), decoded on a worker. Named, not inside
-    // the co_await: g++ 12 miscompiles temporaries holding strings there.
-    auto& files = engine::Application::DataFiles();
-    auto json = files.Read(*VantryNft::CacheFile(item.mint, ".json"));
-    auto png = json ? files.Read(*VantryNft::CacheFile(item.mint, ".png")) : std::nullopt;
-    std::function<std::optional<VantryNft>()> read = [json = std::move(json), png = std::move(png)] {
-      return json && png ? VantryNft::FromCacheBytes(*json, *png) : std::nullopt;
-    };
+    // Read now unless read ahead; decoded on a worker either way.
+    const std::vector<std::string> mine{item.mint};
+    _cache.Start(mine);
     if (_reading++ == 0) _batch->Hold(true);
-    auto cached = co_await _workers.Run(std::move(read));
+    auto taking = _cache.Take(item.mint);
+    auto cached = co_await taking;
     // The last cache read lets the batch go out (after this lookup has asked, if it asks).
     if (--_reading == 0) _batch->Hold(false);
     if (cached) {

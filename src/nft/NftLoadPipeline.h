@@ -2,7 +2,7 @@
 // NftLoadPipeline: the lookup of many mints for one NFT load, all at once, with the outcomes a one-at-a-time
 // lookup of each mint would have, delivered in the order of the mints.
 //
-// For each mint: the ignore list, then (when allowed) the disk cache, read on a worker; only without a cache
+// For each mint: the ignore list, then (when allowed) the disk cache, decoded on a worker; only without a cache
 // answer is the metadata address derived. The metadata accounts of all mints that need them are read with
 // getMultipleAccounts, at most 100 keys a call, gathered while the lookups start; documents and images are
 // fetched in parallel (the HTTP client limits connections per host); images are decoded, shrunk to the
@@ -32,6 +32,7 @@
 #include "core/Log.h"
 #include "core/Result.h"
 #include "core/Task.h"
+#include "nft/NftCachePrefetch.h"
 #include "nft/VantryFileLoader.h"
 #include "nft/VantryNft.h"
 
@@ -51,7 +52,10 @@ class NftLoadPipeline {
   using Deliver = std::function<void(std::size_t index, std::optional<VantryNft> nft)>;
 
   // `imageSize`: edge of the square thumbnails, pixels. `tryUseLocalContent`: the disk cache may answer.
-  NftLoadPipeline(chain::RpcClient& rpc, core::WorkerPool& workers, bool tryUseLocalContent, int imageSize);
+  // `readAhead`: cache files already being read (it must outlive the pipeline); else the pipeline reads
+  // each mint's files when its lookup starts.
+  NftLoadPipeline(chain::RpcClient& rpc, core::WorkerPool& workers, bool tryUseLocalContent, int imageSize,
+                  NftCachePrefetch* readAhead = nullptr);
   ~NftLoadPipeline();
   NftLoadPipeline(const NftLoadPipeline&) = delete;
   NftLoadPipeline& operator=(const NftLoadPipeline&) = delete;
@@ -78,6 +82,8 @@ class NftLoadPipeline {
 
   chain::RpcClient& _rpc;
   core::WorkerPool& _workers;
+  std::unique_ptr<NftCachePrefetch> _ownCache;  // when not given one
+  NftCachePrefetch& _cache;
   bool _tryUseLocalContent;
   int _imageSize;
   std::vector<Item> _items;

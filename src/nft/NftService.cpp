@@ -7,10 +7,13 @@
 #include "chain/ProgramIds.h"
 #include "chain/WalletBase.h"
 #include "core/Log.h"
+#include "core/MainLoop.h"
 #include "core/WorkerPool.h"
 #include "engine/Application.h"
 #include "engine/PreferenceStore.h"
 #include "nft/MetaPlexInteractionService.h"
+#include "nft/NftCacheIndex.h"
+#include "nft/NftCachePrefetch.h"
 #include "nft/NftLoadPipeline.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
@@ -52,7 +55,15 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
     Notice("Could not load Token Accounts, are you connected to the internet?");
     co_return;
   }
-  auto accounts = co_await GetOwnedTokenAccounts(publicKey);
+  // While the node lists the wallet, the cache files of what it held at its last load are read and decoded:
+  // from the next turn of the loop on, once the listing's request is on the wire.
+  auto readAhead = std::make_shared<NftCachePrefetch>(core::WorkerPool::Default());
+  auto listing = GetOwnedTokenAccounts(publicKey);
+  if (tryUseLocalContent)
+    core::MainLoop::Main().GetDispatcher().Post([readAhead, publicKey] {
+      readAhead->Start(NftCacheIndex::Mints(engine::Application::DataFiles(), publicKey));
+    });
+  auto accounts = co_await listing;
   if (!accounts) {
     Notice("Could not load Token Accounts, are you connected to the internet?");
     co_return;
@@ -73,7 +84,9 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
     held.push_back(&account);
     mints.push_back(account.Info.mint);
   }
-  NftLoadPipeline pipeline(wallet->ActiveRpcClient(), core::WorkerPool::Default(), tryUseLocalContent, NftImageSize);
+  const std::vector<std::string> listed = mints;
+  NftLoadPipeline pipeline(wallet->ActiveRpcClient(), core::WorkerPool::Default(), tryUseLocalContent, NftImageSize,
+                           readAhead.get());
   NftLoadPipeline::Deliver arrived = [&](std::size_t index, std::optional<VantryNft> found) {
     const chain::TokenAccount& account = *held[index];
     if (found) {
@@ -92,6 +105,8 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
     Log::Error("Loading the NFT of " + pipeline.FailedMint() + " failed: " + ran.Error());
     co_return;
   }
+  if (auto kept = NftCacheIndex::Remember(engine::Application::DataFiles(), publicKey, listed); !kept)
+    Log::Info("The NFT cache index could not be written: " + kept.Error());
   const std::string selected = GetSelectedNftPubKey();
   auto records = MetaPlexNFts;
   for (auto& nft : records)

@@ -1,6 +1,7 @@
 // The NFT service and lookup against the dev node's demo collection.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "../support/DevNodeProcess.h"
@@ -8,6 +9,7 @@
 #include "../support/TestFolder.h"
 #include "NftTestScene.h"
 #include "chain/InGameWallet.h"
+#include "chain/Keypair.h"
 #include "chain/ProgramIds.h"
 #include "core/AtomicFile.h"
 #include "core/HttpClient.h"
@@ -15,6 +17,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Texture.h"
 #include "nft/MetaPlexInteractionService.h"
+#include "nft/NftCacheIndex.h"
 #include "nft/NftService.h"
 #include "services/Messages.h"
 #include "wallet/TransactionService.h"
@@ -271,6 +274,59 @@ TEST_F(NftServiceTest, ACacheFileThatDoesNotDecodeIsFetchedAgainNeverShownBroken
     EXPECT_EQ(nft->MetaplexData.nftImage->file->Width(), 75) << name;
   }
   EXPECT_EQ(*core::ReadWholeFile(png), goodPng) << "rewritten whole";
+}
+
+TEST_F(NftServiceTest, AWarmLoadReadsTheCacheWhileTheNodeListsTheWallet) {
+  Load(true);
+  const std::vector<std::string> expected = events;
+  std::vector<std::filesystem::path> cacheFiles;
+  for (auto& nft : nfts->MetaPlexNFts)
+    for (const char* extension : {".json", ".png"})
+      if (std::filesystem::exists(dir / (nft->MetaplexData.mint + extension)))
+        cacheFiles.push_back(dir / (nft->MetaplexData.mint + extension));
+  ASSERT_GE(cacheFiles.size(), 20u);
+  // The listing takes two seconds; one second in, the cache files are gone. Read ahead, they still serve.
+  node->AdminCall("POST", "/admin/fault", R"({"method":"getTokenAccountsByOwner","delayMs":2000,"times":1})");
+  auto& http = core::HttpClient::Default();
+  std::size_t gets = http.GetsSent();
+  events.clear();
+  auto loading = nfts->RequestNftsFromPublicKey(key, true);
+  const auto started = std::chrono::steady_clock::now();
+  runner->RunUntil([&] { return std::chrono::steady_clock::now() - started > std::chrono::seconds(1); }, 5);
+  ASSERT_FALSE(loading.IsDone()) << "still listing";
+  for (auto& file : cacheFiles) std::filesystem::remove(file);
+  runner->Await(std::move(loading), 60);
+  node->AdminCall("POST", "/admin/faults/clear", "{}");
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(http.GetsSent() - gets, 3u) << "only the two incomplete NFTs' document and image, as in any warm load";
+}
+
+TEST_F(NftServiceTest, TheCacheIndexOnlySaysWhatToReadEarly) {
+  Load(true);
+  const std::vector<std::string> expected = events;
+  const std::string owl = Named("Night Owl")->MetaplexData.mint;
+  auto& files = engine::Application::DataFiles();
+  std::vector<std::string> listed = NftCacheIndex::Mints(files, key);
+  ASSERT_NE(std::find(listed.begin(), listed.end(), owl), listed.end());
+  // A stale index: without Night Owl, and with a mint this wallet does not hold whose cache files are there.
+  const std::string stranger = chain::Keypair::Generate().PublicKey().ToBase58();
+  for (const char* extension : {".json", ".png"})
+    std::filesystem::copy_file(dir / (owl + extension), dir / (stranger + extension));
+  std::vector<std::string> stale{stranger};
+  for (auto& m : listed)
+    if (m != owl) stale.push_back(m);
+  ASSERT_TRUE(NftCacheIndex::Remember(files, key, stale));
+  auto& http = core::HttpClient::Default();
+  std::size_t gets = http.GetsSent();
+  Load(true);
+  EXPECT_EQ(events, expected) << "the listing decides; Night Owl still from its cache files";
+  EXPECT_EQ(http.GetsSent() - gets, 3u);
+  EXPECT_EQ(NftCacheIndex::Mints(files, key), listed) << "the index follows the listing again";
+  // A data folder from before the index: the same load, and the index is written.
+  ASSERT_TRUE(files.Remove(NftCacheIndex::File));
+  Load(true);
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(NftCacheIndex::Mints(files, key), listed);
 }
 
 }  // namespace
