@@ -84,7 +84,7 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
     held.push_back(&account);
     mints.push_back(account.Info.mint);
   }
-  const std::vector<std::string> listed = mints;
+  const std::vector<std::string> heldMints = mints;
   NftLoadPipeline pipeline(wallet->ActiveRpcClient(), core::WorkerPool::Default(), tryUseLocalContent, NftImageSize,
                            readAhead.get());
   NftLoadPipeline::Deliver arrived = [&](std::size_t index, std::optional<VantryNft> found) {
@@ -105,7 +105,7 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
     Log::Error("Loading the NFT of " + pipeline.FailedMint() + " failed: " + ran.Error());
     co_return;
   }
-  if (auto kept = NftCacheIndex::Remember(engine::Application::DataFiles(), publicKey, listed); !kept)
+  if (auto kept = NftCacheIndex::Remember(engine::Application::DataFiles(), publicKey, heldMints); !kept)
     Log::Info("The NFT cache index could not be written: " + kept.Error());
   const std::string selected = GetSelectedNftPubKey();
   auto records = MetaPlexNFts;
@@ -127,10 +127,15 @@ core::Task<std::optional<std::vector<chain::TokenAccount>>> NftService::GetOwned
   }
   // NFTs live under both token programs; SPL Token's accounts come first, each list in the node's order.
   static constexpr std::array<chain::PublicKey, 2> Programs{chain::programs::Token, chain::programs::Token2022};
+  // Both are asked at once (one round trip, not two).
+  chain::RpcClient& rpc = holder->BaseWallet->ActiveRpcClient();
+  auto token = rpc.GetTokenAccountsByOwner(*owner, Programs[0], chain::Commitment::Finalized);
+  auto token2022 = rpc.GetTokenAccountsByOwner(*owner, Programs[1], chain::Commitment::Finalized);
   std::vector<chain::TokenAccount> accounts;
-  for (const chain::PublicKey& program : Programs) {
-    auto answer = co_await holder->BaseWallet->ActiveRpcClient().GetTokenAccountsByOwner(*owner, program,
-                                                                                         chain::Commitment::Finalized);
+  for (std::size_t i = 0; i < Programs.size(); ++i) {
+    const chain::PublicKey& program = Programs[i];
+    auto* asking = i == 0 ? &token : &token2022;
+    auto answer = co_await *asking;
     if (!answer) {
       Log::Error("Token accounts could not be read: " + answer.reason);
       IsLoadingTokenAccounts = false;
