@@ -31,6 +31,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Scene.h"
 #include "engine/SdlPlatform.h"
+#include "engine/Texture.h"
 #include "engine/Widgets.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
@@ -195,6 +196,8 @@ void Frame() {
   g.lastFrameMs = now;
   AddWalletButtons();
   g.engine->Step(dt);
+  // One picture made for a later screen drawn ahead of its first show (the page has no other thread).
+  engine::Texture::DrawNextDeferred();
   RememberChoice();
   if (g.driver) g.driver->OnFrame();
   // The page can be closed at any moment: a changed preference is written (and synced) the frame it changed.

@@ -9,6 +9,7 @@
 #include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "engine/ScenePainter.h"
+#include "engine/Texture.h"
 #include "engine/Time.h"
 #include "engine/Tweens.h"
 #include "engine/Widgets.h"
@@ -51,8 +52,11 @@ int Engine::Run(long maxFrames) {
     float dt = static_cast<float>(static_cast<double>(now - last) / frequency);
     last = now;
     if (!Step(dt)) return 0;
-    // The rest of the frame goes to the network: completions and their continuations run as they arrive.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+    // With half the frame to spare, one picture made for a later screen is drawn ahead of its first show.
+    if (spent < FixedStep / 2 && Texture::DrawNextDeferred())
+      spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+    // The rest of the frame goes to the network: completions and their continuations run as they arrive.
     if (spent < FixedStep) core::MainLoop::Main().Idle(FixedStep - spent);
   }
   return 0;

@@ -130,7 +130,7 @@ class Picture {
     }
   }
 
-  std::shared_ptr<engine::Texture> ToTexture() const {
+  std::vector<std::uint8_t> Rgba() const {
     std::vector<std::uint8_t> rgba(_px.size() * 4);
     for (std::size_t i = 0; i < _px.size(); ++i) {
       const Color& c = _px[i];
@@ -139,7 +139,7 @@ class Picture {
       rgba[i * 4 + 2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255 + 0.5f);
       rgba[i * 4 + 3] = static_cast<std::uint8_t>(std::clamp(c.a, 0.0f, 1.0f) * 255 + 0.5f);
     }
-    return engine::Texture::Create(_w, _h, std::move(rgba));
+    return rgba;
   }
 
  private:
@@ -162,11 +162,13 @@ void AddKey(std::string& key, Color c) {
   for (float f : {c.r, c.g, c.b, c.a}) key.append(reinterpret_cast<const char*>(&f), sizeof f);
 }
 
-// The pictures drawn so far that are still in use, by what was asked: every button, card and panel of one
-// size and colour shares one texture (textures never change once made), drawn and uploaded once. Weak, so
-// a picture nobody shows any more is freed. Any thread.
+// The pictures asked for so far that are still in use, by what was asked: every button, card and panel of
+// one size and colour shares one texture (textures never change once made), drawn and uploaded once. Weak,
+// so a picture nobody shows any more is freed. A picture is drawn when it is first shown (or uploaded, or
+// encoded), not when it is asked for: a scene asks for every picture when it is built, and its first
+// screen shows few of them. Any thread.
 template <class Draw, class... Args>
-std::shared_ptr<engine::Texture> Kept(char kind, Draw draw, Args... args) {
+std::shared_ptr<engine::Texture> Kept(char kind, int width, int height, Draw draw, Args... args) {
   static std::mutex mutex;
   static std::map<std::string, std::weak_ptr<engine::Texture>> kept;
   std::string key(1, kind);
@@ -174,7 +176,7 @@ std::shared_ptr<engine::Texture> Kept(char kind, Draw draw, Args... args) {
   std::lock_guard lock(mutex);
   auto& slot = kept[key];
   if (auto texture = slot.lock()) return texture;
-  auto texture = draw(args...);
+  auto texture = engine::Texture::Deferred(width, height, [=] { return draw(args...); });
   slot = texture;
   return texture;
 }
@@ -183,7 +185,7 @@ std::shared_ptr<engine::Texture> Kept(char kind, Draw draw, Args... args) {
 
 namespace {
 
-std::shared_ptr<engine::Texture> DrawCharacter(int size, Color body, Color belly) {
+std::vector<std::uint8_t> DrawCharacter(int size, Color body, Color belly) {
   Picture p(size, size);
   float s = static_cast<float>(size);
   Color outline{0.10f, 0.08f, 0.18f, 1};
@@ -208,10 +210,10 @@ std::shared_ptr<engine::Texture> DrawCharacter(int size, Color body, Color belly
   // Beak.
   p.Triangle({s * 0.76f, s * 0.46f}, {s * 0.98f, s * 0.53f}, {s * 0.76f, s * 0.60f}, outline);
   p.Triangle({s * 0.78f, s * 0.485f}, {s * 0.94f, s * 0.53f}, {s * 0.78f, s * 0.575f}, Color{1.0f, 0.55f, 0.15f, 1});
-  return p.ToTexture();
+  return p.Rgba();
 }
 
-std::shared_ptr<engine::Texture> DrawPipe(int width, int height, bool capAtTop, Color color) {
+std::vector<std::uint8_t> DrawPipe(int width, int height, bool capAtTop, Color color) {
   Picture p(width, height);
   float w = static_cast<float>(width), h = static_cast<float>(height);
   float capH = std::min(h * 0.25f, w * 0.42f), inset = w * 0.07f;
@@ -222,28 +224,41 @@ std::shared_ptr<engine::Texture> DrawPipe(int width, int height, bool capAtTop, 
     return Shade(color, light);
   };
   float capTop = capAtTop ? 0 : h - capH, capBottom = capAtTop ? capH : h;
+  // The shading depends on the column alone: worked out once per column, for the cap and for the body.
+  std::vector<Color> capShade(static_cast<std::size_t>(width)), bodyShade(static_cast<std::size_t>(width));
+  for (int i = 0; i < width; ++i) {
+    const float x = static_cast<float>(i) + 0.5f;
+    capShade[static_cast<std::size_t>(i)] = shaded(x, 0, w);
+    bodyShade[static_cast<std::size_t>(i)] = shaded(x, inset, w - inset);
+  }
   p.Paint([&](float x, float y) {
     bool inCap = y >= capTop && y <= capBottom;
     float left = inCap ? 0 : inset, right = inCap ? w : w - inset;
     if (x < left || x > right) return Transparent(color);
     if (x < left + 3 || x > right - 3) return edge;
     if (inCap && (y < capTop + 3 || y > capBottom - 3)) return edge;
-    Color c = shaded(x, left, right);
+    Color c = (inCap ? capShade : bodyShade)[static_cast<std::size_t>(x)];
     // Soft horizontal bands along the body, like the ticks of a chart.
     if (!inCap && static_cast<int>(y) % 48 < 3) c = Shade(c, 0.9f);
     return c;
   });
-  return p.ToTexture();
+  return p.Rgba();
 }
 
-std::shared_ptr<engine::Texture> DrawGround(int width, int height) {
+std::vector<std::uint8_t> DrawGround(int width, int height) {
   Picture p(width, height);
   float h = static_cast<float>(height);
   Color grass{0.42f, 0.80f, 0.30f, 1}, grassDark{0.28f, 0.62f, 0.22f, 1};
   Color earth{0.87f, 0.72f, 0.45f, 1}, earthDark{0.80f, 0.63f, 0.38f, 1}, line{0.25f, 0.20f, 0.15f, 1};
+  // The grass line's wave depends on the column alone.
+  std::vector<float> grassEnds(static_cast<std::size_t>(width));
+  for (int i = 0; i < width; ++i) {
+    const float x = static_cast<float>(i) + 0.5f;
+    grassEnds[static_cast<std::size_t>(i)] = h * 0.22f + 3 * std::sin(x * 2 * Pi / 40);
+  }
   p.Paint([&](float x, float y) {
     if (y < 3) return line;
-    float grassEnd = h * 0.22f + 3 * std::sin(x * 2 * Pi / 40);
+    float grassEnd = grassEnds[static_cast<std::size_t>(x)];
     if (y < grassEnd) {
       // Diagonal grass stripes; the period divides any width that is a multiple of 40.
       bool stripe = static_cast<int>(x + y) % 40 < 20;
@@ -255,10 +270,10 @@ std::shared_ptr<engine::Texture> DrawGround(int width, int height) {
     if (Hash(static_cast<int>(x) / 6, static_cast<int>(y) / 6) > 0.93f) c = Shade(c, 0.88f);
     return c;
   });
-  return p.ToTexture();
+  return p.Rgba();
 }
 
-std::shared_ptr<engine::Texture> DrawBackground(int theme, int width, int height) {
+std::vector<std::uint8_t> DrawBackground(int theme, int width, int height) {
   struct Theme {
     Color top, bottom, far, nearLayer, glow;
     float stars;
@@ -352,10 +367,10 @@ std::shared_ptr<engine::Texture> DrawBackground(int theme, int width, int height
                       theme >= 3 ? Color{1, 0.9f, 0.55f, 0.9f} : Color{1, 1, 1, 0.35f});
     x += bw;
   }
-  return p.ToTexture();
+  return p.Rgba();
 }
 
-std::shared_ptr<engine::Texture> DrawMedal(int tier, int size) {
+std::vector<std::uint8_t> DrawMedal(int tier, int size) {
   static const Color metals[4] = {
       {0.80f, 0.50f, 0.25f, 1}, {0.78f, 0.80f, 0.86f, 1}, {1.00f, 0.80f, 0.22f, 1}, {0.55f, 0.92f, 1, 1}};
   Color m = metals[std::clamp(tier, 0, 3)];
@@ -370,81 +385,87 @@ std::shared_ptr<engine::Texture> DrawMedal(int tier, int size) {
   for (int i = 0; i <= tier; ++i)
     p.Circle(s * (0.5f - 0.08f * static_cast<float>(tier) / 2 + 0.08f * static_cast<float>(i)), s * 0.84f, s * 0.025f,
              Color{1, 1, 1, 0.9f});
-  return p.ToTexture();
+  return p.Rgba();
 }
 
-std::shared_ptr<engine::Texture> DrawPanel(int width, int height, int radius, Color fill, Color border) {
+std::vector<std::uint8_t> DrawPanel(int width, int height, int radius, Color fill, Color border) {
   Picture p(width, height);
   float w = static_cast<float>(width), h = static_cast<float>(height), r = static_cast<float>(radius);
   p.RoundRect(0, 6, w, h, r, Color{0, 0, 0, 0.25f});
   p.RoundRect(0, 0, w, h - 6, r, border);
   p.RoundRect(5, 5, w - 5, h - 11, std::max(1.0f, r - 5), fill);
   p.RoundRect(12, 9, w - 12, 13, 2, Color{1, 1, 1, 0.18f});
-  return p.ToTexture();
+  return p.Rgba();
 }
 
-std::shared_ptr<engine::Texture> DrawButtonFace(int width, int height, Color color) {
+std::vector<std::uint8_t> DrawButtonFace(int width, int height, Color color) {
   Picture p(width, height);
   float w = static_cast<float>(width), h = static_cast<float>(height), r = std::min(w, h) * 0.32f;
   p.RoundRect(0, 8, w, h, r, Shade(color, 0.55f));
   p.RoundRect(0, 0, w, h - 8, r, Color{0.10f, 0.08f, 0.18f, 1});
   p.RoundRect(4, 4, w - 4, h - 12, r - 4, color);
   p.RoundRect(10, 8, w - 10, (h - 12) * 0.45f, r * 0.6f, Color{1, 1, 1, 0.22f});
-  return p.ToTexture();
+  return p.Rgba();
 }
 
-std::shared_ptr<engine::Texture> DrawPauseIcon(int size) {
+std::vector<std::uint8_t> DrawPauseIcon(int size) {
   Picture p(size, size);
   float s = static_cast<float>(size);
   p.RoundRect(s * 0.28f, s * 0.22f, s * 0.44f, s * 0.78f, s * 0.04f, Color{1, 1, 1, 1});
   p.RoundRect(s * 0.56f, s * 0.22f, s * 0.72f, s * 0.78f, s * 0.04f, Color{1, 1, 1, 1});
-  return p.ToTexture();
+  return p.Rgba();
 }
 
-std::shared_ptr<engine::Texture> DrawStar(int size, Color color) {
+std::vector<std::uint8_t> DrawStar(int size, Color color) {
   Picture p(size, size);
   float s = static_cast<float>(size);
   p.Star(s / 2, s / 2 + s * 0.04f, s * 0.48f, s * 0.2f, color);
-  return p.ToTexture();
+  return p.Rgba();
 }
 
-std::shared_ptr<engine::Texture> DrawDot(int size) {
+std::vector<std::uint8_t> DrawDot(int size) {
   Picture p(size, size);
   float s = static_cast<float>(size);
   for (int k = 4; k >= 1; --k) p.Circle(s / 2, s / 2, s / 2 * static_cast<float>(k) / 4, Color{1, 1, 1, 0.3f});
-  return p.ToTexture();
+  return p.Rgba();
 }
 
 }  // namespace
 
 std::shared_ptr<engine::Texture> Artwork::Character(int size, Color body, Color belly) {
-  return Kept('c', DrawCharacter, size, body, belly);
+  return Kept('c', size, size, DrawCharacter, size, body, belly);
 }
 
 std::shared_ptr<engine::Texture> Artwork::Pipe(int width, int height, bool capAtTop, Color color) {
-  return Kept('p', DrawPipe, width, height, capAtTop, color);
+  return Kept('p', width, height, DrawPipe, width, height, capAtTop, color);
 }
 
-std::shared_ptr<engine::Texture> Artwork::Ground(int width, int height) { return Kept('g', DrawGround, width, height); }
+std::shared_ptr<engine::Texture> Artwork::Ground(int width, int height) {
+  return Kept('g', width, height, DrawGround, width, height);
+}
 
 std::shared_ptr<engine::Texture> Artwork::Background(int theme, int width, int height) {
-  return Kept('b', DrawBackground, theme, width, height);
+  return Kept('b', width, height, DrawBackground, theme, width, height);
 }
 
-std::shared_ptr<engine::Texture> Artwork::Medal(int tier, int size) { return Kept('m', DrawMedal, tier, size); }
+std::shared_ptr<engine::Texture> Artwork::Medal(int tier, int size) {
+  return Kept('m', size, size, DrawMedal, tier, size);
+}
 
 std::shared_ptr<engine::Texture> Artwork::Panel(int width, int height, int radius, Color fill, Color border) {
-  return Kept('P', DrawPanel, width, height, radius, fill, border);
+  return Kept('P', width, height, DrawPanel, width, height, radius, fill, border);
 }
 
 std::shared_ptr<engine::Texture> Artwork::ButtonFace(int width, int height, Color color) {
-  return Kept('B', DrawButtonFace, width, height, color);
+  return Kept('B', width, height, DrawButtonFace, width, height, color);
 }
 
-std::shared_ptr<engine::Texture> Artwork::PauseIcon(int size) { return Kept('i', DrawPauseIcon, size); }
+std::shared_ptr<engine::Texture> Artwork::PauseIcon(int size) { return Kept('i', size, size, DrawPauseIcon, size); }
 
-std::shared_ptr<engine::Texture> Artwork::Star(int size, Color color) { return Kept('s', DrawStar, size, color); }
+std::shared_ptr<engine::Texture> Artwork::Star(int size, Color color) {
+  return Kept('s', size, size, DrawStar, size, color);
+}
 
-std::shared_ptr<engine::Texture> Artwork::Dot(int size) { return Kept('d', DrawDot, size); }
+std::shared_ptr<engine::Texture> Artwork::Dot(int size) { return Kept('d', size, size, DrawDot, size); }
 
 }  // namespace vantry

@@ -1,8 +1,9 @@
 #pragma once
-// Artwork: every picture of the game, drawn by code when the scene is built (no image files): the
-// character, pipes, ground, the five backgrounds, medals and the interface pieces. Each call draws a new
-// texture in RGBA, rows top to bottom; sizes are in texels. Deterministic: the same call gives the same
-// picture. Main thread only (textures are plain memory until drawn).
+// Artwork: every picture of the game, drawn by code (no image files): the character, pipes, ground, the
+// five backgrounds, medals and the interface pieces. Each call gives a texture in RGBA, rows top to
+// bottom; sizes are in texels. Deterministic: the same call gives the same picture, and while that
+// picture is in use, the same texture. Its texels are drawn on first use (Texture::Deferred), so building
+// a scene costs little and only what is shown gets drawn. Any thread.
 
 #include <memory>
 

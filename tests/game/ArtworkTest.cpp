@@ -35,5 +35,18 @@ TEST(ArtworkTest, APictureNobodyHoldsIsFreedAndDrawnAgainTheSame) {
   EXPECT_EQ(Artwork::Background(3, 90, 160)->Pixels(), pixels);
 }
 
+TEST(ArtworkTest, APictureIsDrawnWhenFirstUsedNotWhenAskedFor) {
+  // Building a scene asks for every picture of every screen; only those shown get drawn.
+  auto pipe = Artwork::Pipe(77, 900, true, Color{0.3f, 0.2f, 0.1f, 1});
+  auto face = Artwork::ButtonFace(77, 40, Color{0.3f, 0.2f, 0.1f, 1});
+  EXPECT_EQ(pipe->Width(), 77);
+  EXPECT_EQ(pipe->Height(), 900);
+  EXPECT_FALSE(pipe->Drawn());
+  EXPECT_FALSE(face->Drawn());
+  EXPECT_EQ(pipe->Pixels().size(), 77u * 900u * 4u);
+  EXPECT_TRUE(pipe->Drawn());
+  EXPECT_FALSE(face->Drawn());
+}
+
 }  // namespace
 }  // namespace vantry
