@@ -3,7 +3,9 @@
 // folder on first use; the recording back end (headless runs, tests) only notes what was played.
 
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct Mix_Chunk;
@@ -35,7 +37,10 @@ class RecordingAudio final : public AudioBackend {
   std::string _looping;
 };
 
-// Runs silent (and says so once in the log) when no audio device can be opened.
+// Runs silent (and says so once in the log) when no audio device can be opened. Where the build has threads,
+// a loop's clip is loaded (and converted to the device's rate, tens of milliseconds for the music) on a
+// thread of its own, and the loop starts on the main thread when it is ready, through the main loop's
+// dispatcher; effects load on the calling thread, they are small.
 class MixerAudio final : public AudioBackend {
  public:
   // When the device opens: at once, or at OpenDevice (the page: on the player's first touch, before which
@@ -57,6 +62,12 @@ class MixerAudio final : public AudioBackend {
  private:
   // The loaded clip, or null (warned once) when its file cannot be read.
   Mix_Chunk* Chunk(const std::string& clip);
+  // Starts the loop asked for, or its clip's load when that is not loaded yet. Main thread.
+  void StartLoop();
+  // Main thread, once the loader thread is done: keeps what it loaded and starts the loop.
+  void LoadFinished();
+  // Logs what Mix_LoadWAV could not load; main thread (the log's receivers are).
+  static void WarnUnloadable(const std::string& clip, const std::string& reason);
   std::string _folder;
   std::string _looping;
   float _loopVolume = 1;
@@ -64,6 +75,15 @@ class MixerAudio final : public AudioBackend {
   bool _open = false;
   std::map<std::string, Mix_Chunk*> _chunks;
   std::vector<std::string> _played;
+  // The loop clip being loaded off the main thread; _loader writes the two results before it posts.
+  struct Load {
+    std::string clip;
+    Mix_Chunk* chunk = nullptr;
+    std::string error;
+  };
+  std::unique_ptr<Load> _load;
+  std::thread _loader;
+  std::shared_ptr<int> _alive = std::make_shared<int>(0);  // posted completions hold it weakly
 };
 
 }  // namespace vantry::engine
