@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "engine/FontFile.h"
 #include "engine/Texture.h"
 #include "engine/Widgets.h"
 
@@ -199,8 +200,7 @@ TTF_Font* Renderer::Font(int pixelSize, bool bold) {
   auto key = std::make_pair(pixelSize, bold);
   auto it = _fonts.find(key);
   if (it != _fonts.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(_fontPath.c_str(), pixelSize);
-  if (f && bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+  TTF_Font* f = FontFile::Open(_fontPath, pixelSize, bold);
   if (!f && _fonts.empty()) core::Log::Warning("The font " + _fontPath + " cannot be used: " + TTF_GetError());
   _fonts[key] = f;
   return f;

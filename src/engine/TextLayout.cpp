@@ -7,6 +7,8 @@
 #include <map>
 #include <utility>
 
+#include "engine/FontFile.h"
+
 namespace vantry::engine {
 
 namespace {
@@ -33,8 +35,7 @@ TTF_Font* Font(int size, bool bold) {
   auto key = std::make_pair(size, bold);
   if (auto it = fonts.open.find(key); it != fonts.open.end()) return it->second;
   if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
-  TTF_Font* f = TTF_OpenFont(fonts.path.c_str(), size);
-  if (f && bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+  TTF_Font* f = FontFile::Open(fonts.path, size, bold);
   fonts.open[key] = f;
   return f;
 }
