@@ -1,6 +1,7 @@
 #include "services/BlimpSystem.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/Time.h"
@@ -67,14 +68,21 @@ bool BlimpSystem::Fits(const engine::GameObject& notice) const {
 void BlimpSystem::Trim() {
   auto* layout = BlimpRoot ? BlimpRoot->GetComponent<engine::VerticalLayout>() : nullptr;
   if (!layout) return;
-  for (engine::GameObject* child : BlimpRoot->Children()) {  // oldest first
-    if (layout->ContentHeight() <= BlimpRoot->transform.size.y) return;
-    int shown = 0;
-    for (engine::GameObject* c : BlimpRoot->Children())
-      if (c->ActiveSelf() && !c->Destroyed() && c->GetComponentInChildren<TextBlimp>()) ++shown;
-    if (shown <= 1) return;
-    if (child->ActiveSelf() && !child->Destroyed() && child->GetComponentInChildren<TextBlimp>())
-      child->SetActive(false);
+  const float room = BlimpRoot->transform.size.y;
+  std::vector<TextBlimp*> shown;  // oldest first
+  for (engine::GameObject* c : BlimpRoot->Children())
+    if (c->ActiveSelf() && !c->Destroyed())
+      if (auto* blimp = c->GetComponentInChildren<TextBlimp>()) shown.push_back(blimp);
+  // Room came back: a notice set small grows into it, back to its own type.
+  for (TextBlimp* blimp : shown)
+    if (blimp->Shrunk())
+      blimp->FitWithin(blimp->Object().transform.size.y + std::max(0.0f, room - layout->ContentHeight()));
+  for (std::size_t i = 0; i + 1 < shown.size() && layout->ContentHeight() > room; ++i)
+    shown[i]->Object().SetActive(false);
+  // The newest always shows; when it alone is taller than the room, it is set smaller to fit.
+  if (!shown.empty() && layout->ContentHeight() > room) {
+    TextBlimp* newest = shown.back();
+    newest->FitWithin(newest->Object().transform.size.y - (layout->ContentHeight() - room));
   }
 }
 

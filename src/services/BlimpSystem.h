@@ -61,7 +61,8 @@ class BlimpSystem : public engine::Component {
   void OnLogMessage(const std::string& condition, const std::string& stacktrace, core::LogLevel type);
   void SpawnBlimp(const std::string& message);
   // After BlimpRoot shrank: hides the oldest notices on screen until the rest fit (one always stays). They
-  // were seen already; each still ends at its own time.
+  // were seen already; each still ends at its own time. The one left, when still too tall, is set in a
+  // smaller type to fit; after BlimpRoot grew, a notice set small grows back.
   void Trim();
   // Notices waiting for a place on screen.
   std::size_t QueuedCount() const { return _queued.size(); }

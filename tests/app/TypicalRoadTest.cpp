@@ -48,7 +48,7 @@ class TypicalRoadTest : public ::testing::Test {
     return answer;
   }
   // At every dump: no two notices overlap, and none covers the tab bar, the in-game score and pause
-  // button, or an open modal panel.
+  // button, an open modal panel or the game-over title.
   static void CheckNoticeArea(const json& dump) {
     struct Rect {
       std::string name;
@@ -61,7 +61,7 @@ class TypicalRoadTest : public ::testing::Test {
       Rect r{name, o["rect"][0], o["rect"][1], o["rect"][2], o["rect"][3]};
       if (name == "TextBlimp") notices.push_back(r);
       if (name == "TabBarRoot" || name == "ScoreText" || name == "PauseButton" || name == "WalletPanel" ||
-          name == "StakingPanel" || name == "NftContextMenuRoot")
+          name == "StakingPanel" || name == "NftContextMenuRoot" || name == "GameOverTitle")
         kept.push_back(r);
     }
     auto overlap = [](const Rect& a, const Rect& b) {

@@ -160,6 +160,39 @@ TEST_F(NoticeAreaTest, AnAreaThatShrinksUnderTheNoticesKeepsTheNewestThatFit) {
   EXPECT_TRUE(Shown().empty()) << "each still ends at its own time";
 }
 
+TEST_F(NoticeAreaTest, ANoticeTallerThanItsRoomIsSetSmallerAndGrowsBackWithTheRoom) {
+  const std::string text =
+      "The node refused the transaction: the account that pays for it has no SOL left to pay the fee, so ask "
+      "for an airdrop on the wallet page or send some from another wallet, then try again";
+  Raise(text);
+  auto shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  const float ownHeight = shown[0].second.size.y;
+  auto* blimp = root->GetComponentInChildren<TextBlimp>();
+  ASSERT_NE(blimp, nullptr);
+  ASSERT_EQ(blimp->Text->fontSize, 24);
+
+  struct Room {
+    float height;
+    bool shrunk;
+  };
+  for (Room room : {Room{ownHeight * 0.75f, true}, Room{ownHeight * 0.6f, true}, Room{500, false}}) {
+    SCOPED_TRACE(room.height);
+    root->transform.size.y = room.height;
+    blimps->Trim();
+    shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, text) << "the whole text stays";
+    EXPECT_EQ(blimp->Shrunk(), room.shrunk);
+    EXPECT_GE(blimp->Text->fontSize, blimp->minFontSize);
+    if (room.shrunk) EXPECT_LE(blimp->Object().transform.size.y, room.height);
+  }
+  EXPECT_EQ(blimp->Text->fontSize, 24) << "back in its own type";
+  root->transform.size.y = 10;  // no room at all: the smallest type, never smaller
+  blimps->Trim();
+  EXPECT_EQ(blimp->Text->fontSize, blimp->minFontSize);
+}
+
 TEST_F(NoticeAreaTest, AMultiLineErrorShowsItsFirstLineAndTheWholeTextGoesToTheLog) {
   const std::string error =
       "Burn of Dummy failed: Transaction simulation failed: Error processing Instruction 0\n"
