@@ -29,7 +29,9 @@ std::vector<std::uint8_t> Rendered(TTF_Font* font, const char* text) {
 }
 
 TEST(FontFileTest, EverySizeOpensFromOneReadOfTheFileAndDrawsAsTheFileDoes) {
-  if (!TTF_WasInit()) ASSERT_EQ(TTF_Init(), 0);
+  if (!TTF_WasInit()) {
+    ASSERT_EQ(TTF_Init(), 0);
+  }
   const fs::path folder = testing::FreshTestFolder("vantry-font");
   fs::create_directories(folder);
   const fs::path copy = folder / "font.ttf";
