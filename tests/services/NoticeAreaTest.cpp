@@ -185,7 +185,9 @@ TEST_F(NoticeAreaTest, ANoticeTallerThanItsRoomIsSetSmallerAndGrowsBackWithTheRo
     EXPECT_EQ(shown[0].first, text) << "the whole text stays";
     EXPECT_EQ(blimp->Shrunk(), room.shrunk);
     EXPECT_GE(blimp->Text->fontSize, blimp->minFontSize);
-    if (room.shrunk) EXPECT_LE(blimp->Object().transform.size.y, room.height);
+    if (room.shrunk) {
+      EXPECT_LE(blimp->Object().transform.size.y, room.height);
+    }
   }
   EXPECT_EQ(blimp->Text->fontSize, 24) << "back in its own type";
   root->transform.size.y = 10;  // no room at all: the smallest type, never smaller
