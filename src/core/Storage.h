@@ -4,8 +4,9 @@
 // empty, absolute, or has an empty, "." or ".." part is refused, so nothing reaches outside the root.
 //
 // A write replaces the file whole: a reader sees the old content or the new one, never a part, even after
-// a crash. On the desktop a write is on disk when it returns; a browser makes writes durable on Flush,
-// which callers invoke after writes that must survive a closed page (keys, wallet sessions, preferences).
+// a crash. On the desktop a write is on disk when it returns. In a browser a Synced write (and a removal
+// or rename) is kept when it returns too, in a small journal; the files themselves reach IndexedDB a
+// moment later, on Flush or the next change. Replaceable writes there may be lost with a closed page.
 // Main thread only.
 
 #include <optional>

@@ -1,7 +1,9 @@
 #pragma once
 // BrowserFileStorage: the browser build's data folder. The files live in a folder of the page's file
 // system that BrowserStorage backs with IndexedDB; every change (a write, a removal, a rename) and every
-// Flush asks for a copy to IndexedDB, so a page closed right after a write keeps it. Page thread only.
+// Flush asks for a copy to IndexedDB. Synced writes, removals and renames are also journaled before they
+// return, so a page closed right after one keeps it; Replaceable writes (caches) reach IndexedDB with the
+// next copy only. Page thread only.
 
 #include <filesystem>
 
@@ -26,6 +28,10 @@ class BrowserFileStorage final : public core::Storage {
 
  private:
   core::Status Synced(core::Status status);
+  // Logs a change the journal could not take.
+  static void Kept(bool kept, std::string_view path);
+  // `path` in the page's file system.
+  std::string Where(std::string_view path) const;
   core::DiskStorage _folder;
 };
 

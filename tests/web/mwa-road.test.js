@@ -101,7 +101,6 @@ test('MWA typical road: login through the wallet app, its NFTs, a run, submit si
   // A reload: the remembered wallet reconnects from what was kept, without the list and without the wallet
   // app; the next request reauthorizes with the kept token (no prompt in the wallet app).
   await walletApp({ clear: true });
-  await new Promise((r) => setTimeout(r, 1500)); // the page's files reach IndexedDB a moment after they change
   await g.page.reload({ waitUntil: 'load' });
   await g.page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
   assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true, 'logged in again without a tap');

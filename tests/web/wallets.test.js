@@ -220,7 +220,6 @@ test('the choice is remembered: a reload after a Wallet Standard login reconnect
   await g.shot('wallet-list-icons');
   await login(g);
   await g.advance(2);
-  await new Promise((r) => setTimeout(r, 1500));
 
   await g.page.reload({ waitUntil: 'load' });
   await g.page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
@@ -232,9 +231,6 @@ test('the choice is remembered: a reload after a Wallet Standard login reconnect
   // The wallet ending the session forgets the choice: the next reload shows the list.
   await g.page.evaluate(() => window.__vantryTestWallet.disconnect());
   assert.equal((await g.wait('notice', 'the wallet disconnected', 10)).ok, true);
-  // The page copies its files to IndexedDB a moment after they change; a reload before that finds the
-  // older copy.
-  await new Promise((r) => setTimeout(r, 1500));
   await g.page.reload({ waitUntil: 'load' });
   await g.page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
   assert.equal((await g.wait('active', BUTTON, 10)).ok, true);
