@@ -1,15 +1,23 @@
 'use strict';
 // scripts/bench --web: the browser build's numbers on loopback, side by side with their targets.
 //   bytes of a cold start (gzip), navigation to the first drawn frame (the game's page and the minimal SDL2
-//   page), the page's cost per frame during an autopilot run, and the in-page cold load of 100 NFTs.
+//   page), the page's cost per frame during an autopilot run, the in-page cold load of 100 NFTs beside the
+//   desktop game's and the JavaScript peer's (bench/peer) in the same run, and the login at the top cost a
+//   keystore may ask for (Argon2id, 10 passes over 1 GiB) beside the desktop game's, with the page's
+//   longest frame meanwhile.
 const path = require('node:path');
 const http = require('node:http');
 const fs = require('node:fs');
-const { execFileSync } = require('node:child_process');
+const os = require('node:os');
+const readline = require('node:readline');
+const { execFileSync, spawn } = require('node:child_process');
 const support = require(path.join(__dirname, '../../tests/web/support'));
+const nacl = require(path.join(__dirname, '../../devnode/node_modules/tweetnacl'));
 
 const MINIMAL_DIR = process.argv[2];
 const FRAME_BENCH = process.argv[3]; // the desktop build's frame_bench, for the frame cost beside the page's
+const DESKTOP_GAME = process.argv[4]; // the desktop game of the same bench build
+const PEER = path.join(__dirname, '../peer/load.js');
 const RUNS = 3;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (x, unit) => `${x.toFixed(unit === 'ms' ? 0 : 2)} ${unit}`;
@@ -52,6 +60,165 @@ async function pageFrameMs(page) {
   const t0 = Date.now();
   await send({ cmd: 'step', frames: 300 });
   return (Date.now() - t0) / 300;
+}
+
+// The game's own measure of a load, from its log line (the same code logs it on the desktop and in the page).
+const LOAD_LINE = /NFT load finished: (\d+) NFTs in (\d+(?:\.\d+)?) ms/;
+const tempDir = (name) => fs.mkdtempSync(path.join(os.tmpdir(), `vantry-bench-${name}-`));
+
+// The desktop game, headless with its automation protocol, on `dataDir`; `steps(send, log)` drives it.
+async function desktopGame(node, dataDir, steps) {
+  const game = spawn(DESKTOP_GAME, ['--headless', '--automation', '--data-dir', dataDir, '--rpc', node.urls.rpc, '--ws', node.urls.ws],
+    { stdio: ['pipe', 'pipe', 'pipe'], env: { ...process.env, SDL_AUDIODRIVER: 'dummy', SDL_VIDEODRIVER: 'dummy' } });
+  let log = '';
+  game.stderr.on('data', (d) => { log += d; });
+  const answers = readline.createInterface({ input: game.stdout })[Symbol.asyncIterator]();
+  const send = async (c) => { game.stdin.write(`${JSON.stringify(c)}\n`); return JSON.parse((await answers.next()).value); };
+  try {
+    return await steps(send, () => log);
+  } finally {
+    game.stdin.write('{"cmd":"quit"}\n');
+    await new Promise((r) => { if (game.exitCode !== null) r(); else game.once('exit', r); });
+  }
+}
+
+// A cold load on the desktop: a new wallet (the node gifts it the collection) until the game logs the load.
+function desktopColdLoad(node) {
+  return desktopGame(node, tempDir('desktop'), async (send, log) => {
+    await send({ cmd: 'click', name: 'DevnetInGameWalletButton' });
+    const done = await send({ cmd: 'wait', until: { log: 'NFT load finished:' }, timeout: 120 });
+    const m = LOAD_LINE.exec(log());
+    if (!done.ok || !m) throw new Error(`the desktop load did not finish: ${JSON.stringify(done)}`);
+    return { nfts: Number(m[1]), ms: Number(m[2]) };
+  });
+}
+
+// A cold load in a page with storage of its own; also yields the new wallet's key and the keystore it made.
+async function pageColdLoad(browser, node) {
+  const ctx = await browser.createBrowserContext();
+  try {
+    const page = await support.phonePage(ctx);
+    await support.openGame(page, node.urls.play);
+    await support.automation(page, { cmd: 'click', name: 'DevnetInGameWalletButton' });
+    const end = Date.now() + 120000;
+    let m = null;
+    while (!(m = page.consoleLines.map((l) => LOAD_LINE.exec(l)).find(Boolean)) && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
+    if (!m) throw new Error('the page\'s load did not finish');
+    const key = (await support.automation(page, { cmd: 'dump' })).objects.find((o) => o.name === 'WalletPubKeyText' && o.active).text;
+    const keystore = await page.evaluate(() => FS.readFile('/vantry/wallet.keystore', { encoding: 'utf8' }));
+    return { nfts: Number(m[1]), ms: Number(m[2]), key, keystore };
+  } finally {
+    await ctx.close();
+  }
+}
+
+function peerColdLoad(node, owner) {
+  const out = execFileSync('node', [PEER, '--rpc', node.urls.rpc, '--owner', owner, '--cache', tempDir('peer'), '--cold'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  return JSON.parse(out);
+}
+
+// Argon2id in the page's own key derivation worker (vantry-kdf.js, libsodium's crypto_pwhash).
+function deriveInPage(page, password, salt, opsLimit, memLimit) {
+  return page.evaluate((pw, s, ops, mem) => new Promise((resolve, reject) => {
+    const worker = new Worker('vantry-kdf.js');
+    worker.onerror = (e) => reject(new Error(e.message));
+    worker.onmessage = (e) => {
+      worker.terminate();
+      if (e.data.key) resolve(Array.from(e.data.key));
+      else reject(new Error(e.data.error));
+    };
+    worker.postMessage({ id: 1, password: new TextEncoder().encode(pw), salt: new Uint8Array(s), opsLimit: ops, memLimit: mem, keyLength: 32 });
+  }), password, Array.from(salt), opsLimit, memLimit).then((key) => Uint8Array.from(key));
+}
+
+// The same wallet's keystore sealed again at `cost` ({opsLimit, memLimit}), under the same password.
+async function resealed(page, keystoreText, password, cost) {
+  const k = JSON.parse(keystoreText);
+  const b64 = (text) => Uint8Array.from(Buffer.from(text, 'base64'));
+  const key = await deriveInPage(page, password, b64(k.kdf.salt), k.kdf.opsLimit, k.kdf.memLimit);
+  const payload = nacl.secretbox.open(b64(k.cipher.box), b64(k.cipher.nonce), key);
+  if (!payload) throw new Error('the page\'s keystore did not open under its password');
+  const salt = nacl.randomBytes(16);
+  const nonce = nacl.randomBytes(24);
+  const costly = await deriveInPage(page, password, salt, cost.opsLimit, cost.memLimit);
+  const box = nacl.secretbox(payload, nonce, costly);
+  const b = (bytes) => Buffer.from(bytes).toString('base64');
+  return JSON.stringify({ ...k, kdf: { ...k.kdf, ...cost, salt: b(salt) }, cipher: { ...k.cipher, nonce: b(nonce), box: b(box) } });
+}
+
+// The page's frames, timed by a requestAnimationFrame loop of our own beside the game's, from the next load on.
+const countFrames = (page) => page.evaluateOnNewDocument(() => {
+  window.benchFrames = [];
+  const tick = (t) => { window.benchFrames.push(t); requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
+});
+
+// The usual frame (median of the 30 before `from`) and the longest between `from` and `to`, in ms.
+async function framesAround(page, from, to) {
+  const gaps = await page.evaluate(() => window.benchFrames.map((t, i, all) => [t, i ? t - all[i - 1] : 0]).slice(1));
+  return {
+    usual: median(gaps.filter(([t]) => t < from).slice(-30).map(([, g]) => g)),
+    longest: Math.max(...gaps.filter(([t]) => t >= from && t <= to).map(([, g]) => g)),
+  };
+}
+
+// Login with a keystore that costs the most a keystore may ask for, in a page of its own and on the desktop.
+async function topCostLogin(browser, node, keystoreText, rows) {
+  const TOP = { opsLimit: 10, memLimit: 1 << 30 };
+  const ctx = await browser.createBrowserContext();
+  try {
+    const page = await support.phonePage(ctx);
+    await countFrames(page);
+    await support.openGame(page, node.urls.play);
+    const costly = await resealed(page, keystoreText, '', TOP);
+    await page.reload({ waitUntil: 'load' }); // frames counted afresh, the derivations' workers gone
+    await page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
+    await page.evaluate((text) => FS.writeFile('/vantry/wallet.keystore', text), costly);
+    await new Promise((r) => setTimeout(r, 1000));
+    const tapAt = await page.evaluate(() => performance.now());
+    await support.automation(page, { cmd: 'click', name: 'DevnetInGameWalletButton' });
+    const waited = await support.automation(page, { cmd: 'wait', until: { active: 'TabBarRoot' }, timeout: 180 });
+    if (!waited.ok) throw new Error(`the top-cost login did not finish: ${JSON.stringify(waited)}\n${page.consoleLines.join('\n')}`);
+    const loggedInAt = await page.evaluate(() => performance.now());
+    const { usual, longest } = await framesAround(page, tapAt, loggedInAt);
+
+    const dir = tempDir('desktop-top');
+    fs.writeFileSync(path.join(dir, 'wallet.keystore'), costly, { mode: 0o600 });
+    const desktopMs = await desktopGame(node, dir, async (send) => {
+      const t0 = Date.now();
+      await send({ cmd: 'click', name: 'DevnetInGameWalletButton' });
+      const done = await send({ cmd: 'wait', until: { log: 'Logged in' }, timeout: 180 });
+      if (!done.ok) throw new Error(`the desktop top-cost login did not finish: ${JSON.stringify(done)}`);
+      return Date.now() - t0;
+    });
+    const pageMs = loggedInAt - tapAt;
+    rows.push(['login at the top cost (10 passes, 1 GiB), page', fmt(pageMs, 'ms'), '', '']);
+    rows.push(['login at the top cost, desktop game', fmt(desktopMs, 'ms'), '', '']);
+    rows.push(['  page / desktop', `${(pageMs / desktopMs).toFixed(2)}×`, '', '']);
+    rows.push(['  longest frame meanwhile / usual frame', `${fmt(longest, 'ms')} / ${fmt(usual, 'ms')}`, '≤ 2 frames', (longest / usual / 2).toFixed(2)]);
+  } finally {
+    await ctx.close();
+  }
+}
+
+// Cold loads of the node's gift, RUNS of each, medians: the page's, the desktop game's, the peer's.
+async function coldLoads(browser, node, rows) {
+  const page = [], desktop = [], peer = [];
+  let last;
+  for (let i = 0; i < RUNS; i++) {
+    last = await pageColdLoad(browser, node);
+    page.push(last);
+    desktop.push(await desktopColdLoad(node));
+    peer.push(peerColdLoad(node, last.key));
+  }
+  const p = median(page.map((x) => x.ms)), d = median(desktop.map((x) => x.ms)), j = median(peer.map((x) => x.ms));
+  rows.push([`cold load of ${last.nfts} NFTs, page (concurrent loader)`, fmt(p, 'ms'), '', '']);
+  rows.push([`cold load of ${desktop[0].nfts} NFTs, desktop game`, fmt(d, 'ms'), '', '']);
+  rows.push([`cold load of ${peer[0].nfts} NFTs, JS peer (bench/peer)`, fmt(j, 'ms'), '', '']);
+  rows.push(['  page / desktop', `${(p / d).toFixed(2)}×`, '', '']);
+  rows.push(['  page / JS peer', `${(p / j).toFixed(2)}×`, '', '']);
+  return last.keystore;
 }
 
 async function main() {
@@ -115,11 +282,7 @@ async function main() {
     // In-page cold load of 100 NFTs: login of a new wallet (the node gifts it 100) until the list is loaded.
     // The page's frames are timed meanwhile (a requestAnimationFrame of our own beside the game's): the
     // login tap seals a new keystore at the default cost, which must not hold a frame back.
-    await page.evaluateOnNewDocument(() => {
-      window.benchFrames = [];
-      const tick = (t) => { window.benchFrames.push(t); requestAnimationFrame(tick); };
-      requestAnimationFrame(tick);
-    });
+    await countFrames(page);
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
     await new Promise((r) => setTimeout(r, 1000)); // frames before the tap: the usual frame
@@ -128,9 +291,7 @@ async function main() {
     await send({ cmd: 'click', name: 'DevnetInGameWalletButton' });
     await send({ cmd: 'wait', until: { active: 'TabBarRoot' }, timeout: 30 });
     const loggedInAt = await page.evaluate(() => performance.now());
-    const gaps = await page.evaluate(() => window.benchFrames.map((t, i, all) => [t, i ? t - all[i - 1] : 0]).slice(1));
-    const usual = median(gaps.filter(([t]) => t < tapAt).slice(-30).map(([, g]) => g));
-    const longest = Math.max(...gaps.filter(([t]) => t >= tapAt && t <= loggedInAt + 100).map(([, g]) => g));
+    const { usual, longest } = await framesAround(page, tapAt, loggedInAt + 100);
     let nfts;
     for (;;) {
       nfts = await send({ cmd: 'nfts' });
@@ -140,8 +301,12 @@ async function main() {
     }
     rows.push(['login tap to logged in (new keystore, default cost)', fmt(loggedInAt - tapAt, 'ms'), '', '']);
     rows.push(['longest frame during it / usual frame', `${fmt(longest, 'ms')} / ${fmt(usual, 'ms')}`, '≤ 2 frames', (longest / usual / 2).toFixed(2)]);
-    rows.push([`cold load of ${nfts.mints.length - 1} NFTs in the page`, fmt(Date.now() - tClick, 'ms'), '', '']);
+    // The first load of the collection: the node draws each picture on its first request.
+    rows.push([`first load of ${nfts.mints.length - 1} NFTs in the page (the node drawing)`, fmt(Date.now() - tClick, 'ms'), '', '']);
     await ctx.close();
+
+    const keystore = await coldLoads(browser, node, rows);
+    await topCostLogin(browser, node, keystore, rows);
   } finally {
     minimal.close();
     await browser.close();
