@@ -6,9 +6,13 @@
 #include "app/AutomationDriver.h"
 #include "app/GameScene.h"
 #include "app/GameplayParts.h"
+#include "chain/Sha256.h"
+#include "core/Bytes.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/PreferenceStore.h"
+#include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "engine/Time.h"
 #include "game/Artwork.h"
 #include "game/Autopilot.h"
@@ -69,6 +73,17 @@ json State(const World& w, const Screens& s) {
 
 // A stand-in for a selection made on the NFT list (which another part of the game builds): an NFT with
 // the given mint and a recoloured bird as its image, announced as the NFT service would announce it.
+json Sprite(const World& w) {
+  const std::shared_ptr<Texture> texture = w.player->spriteRenderer ? w.player->spriteRenderer->texture : nullptr;
+  if (!texture) return json{{"ok", true}, {"width", nullptr}, {"fallback", false}};
+  const auto& pixels = texture->Pixels();
+  return json{{"ok", true},
+              {"width", texture->Width()},
+              {"height", texture->Height()},
+              {"rgbaSha256", core::ToHex(chain::Sha256::Hash(core::ByteView(pixels.data(), pixels.size())))},
+              {"fallback", texture == w.player->fallbackSprite}};
+}
+
 json Select(const json& c, MessageRouter* router) {
   if (!c.contains("mint") || !c["mint"].is_string())
     return json{{"ok", false}, {"error", "select needs a text \"mint\""}};
@@ -102,6 +117,7 @@ void AddGameplayCommands(SceneHandles& handles, const GameplayParts& parts) {
       return json{{"ok", true}, {"on", w.autopilot->on}};
     });
     driver.AddCommand("select", [router](const json& c) { return Select(c, router); });
+    driver.AddCommand("sprite", [w](const json&) { return Sprite(w); });
   });
 }
 

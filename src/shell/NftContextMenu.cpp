@@ -66,6 +66,9 @@ void NftContextMenu::OnSelectClicked() {
   std::shared_ptr<VantryNft> nft = currentNft;
   if (auto nfts = ServiceFactory::Instance().Resolve<NftService>()) nfts->SelectNft(nft);
   Notice(nft->MetaplexData.data.name + " selected");
+  // The character flies with the NFT's picture; without one it is the house bird, and the player is told.
+  if (!nft->MetaplexData.nftImage || !nft->MetaplexData.nftImage->file)
+    Notice("No picture for " + nft->MetaplexData.data.name + ": it flies as the house bird");
   Close();
   if (auto tabs = ServiceFactory::Instance().Resolve<TabBarComponent>(true); tabs && tabs->PagedView)
     tabs->PagedView->ChangePage(1);

@@ -9,7 +9,8 @@
 // service's records and rebuilds the lists it was given (the burn service itself reloads nothing). A
 // refused burn is told as a notice with the node's reason.
 //
-// A name longer than the menu is cut to fit with "…".
+// A name longer than the menu is cut to fit with "…". Selecting an NFT without a picture (none could be
+// had) also says "No picture for <name>: it flies as the house bird".
 
 #include <memory>
 #include <string>

@@ -16,6 +16,7 @@
 #include "../support/DevNodeProcess.h"
 #include "../support/GameProcess.h"
 #include "../support/TestFolder.h"
+#include "chain/Sha256.h"
 #include "core/Bytes.h"
 #include "engine/ImageCodec.h"
 #include "engine/Texture.h"
@@ -518,6 +519,93 @@ TEST_F(TypicalRoadTest, TheReceiveScreensQrCodeOnScreenDecodesToTheWalletKey) {
   ZXing::ImageView view((*picture)->Pixels().data(), (*picture)->Width(), (*picture)->Height(),
                         ZXing::ImageFormat::RGBX);
   EXPECT_EQ(ZXing::ReadBarcode(view).text(), key);
+}
+
+// The same road against a wallet that owns one NFT of every shape the node can mint (the shapes
+// collection beside the gift), each from its own host and in its own image format.
+class ShapesRoadTest : public TypicalRoadTest {
+ protected:
+  static void SetUpTestSuite() {
+    node = std::make_unique<DevNodeProcess>(std::vector<std::string>{"--gift", "--shapes"});
+  }
+  // The picture the list and the cache hold for `mint`: its cached thumbnail, decoded.
+  std::string CachedPictureSha256(const std::string& mint) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir)) {
+      if (entry.path().filename() != mint + ".png") continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      const core::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      auto picture = engine::ImageCodec::Decode(bytes);
+      if (!picture) return "undecodable: " + picture.Error();
+      const auto& pixels = (*picture)->Pixels();
+      return core::ToHex(chain::Sha256::Hash(core::ByteView(pixels.data(), pixels.size())));
+    }
+    return "not cached";
+  }
+};
+
+// Every shape: selected from its card, flown, its score submitted and read back; the character is drawn
+// with the NFT's own picture, or (no picture to be had) with the house bird and a notice that says so.
+TEST_F(ShapesRoadTest, EveryShapeFliesAsTheCharacterWithItsPictureAndKeepsItsScore) {
+  Start({"--set", "ipfs-gateway=" + node->Web() + "/ipfs/", "--set", "arweave-gateway=" + node->Web() + "/ar/", "--set",
+         "download-timeout=60"});
+  LogInWithTheInAppWallet();
+  const std::string owner = Text("WalletPubKeyText");
+  const json collection = Collection();
+  std::map<std::string, json> owned;
+  for (const json& entry : collection["owners"][owner]) owned[entry.value("slug", "")] = entry;
+  const json listed = Nfts()["mints"];
+  const auto isListed = [&](const std::string& mint) {
+    return std::find(listed.begin(), listed.end(), mint) != listed.end();
+  };
+  const std::string lostDocument = owned["lost-doc"]["mint"];
+  EXPECT_FALSE(isListed(lostDocument)) << "a document that is not there: not an NFT to show";
+
+  const struct {
+    const char* slug;
+    bool picture;
+  } shapes[] = {
+      {"glimmet-1", true},     // PNG, the special collection
+      {"sky-finch", true},     // GIF, its file name in capitals
+      {"night-owl", true},     // JPEG
+      {"broken-doc", false},   // a document cut off mid-value
+      {"lost-image", false},   // an image that is not there
+      {"token22-tern", true},  // a Token-2022 mint
+      {"prog-puffin", true},   // a programmable NFT
+      {"ipfs-ibis", true},     // document and image at ipfs:// addresses
+      {"ar-auk", true},        // at ar:// addresses
+      {"webp-wren", true},     // WebP
+      {"svg-swift", true},     // SVG
+      {"huge-heron", true},    // 6000 x 6000 PNG
+      {"big-gif-gull", true},  // a 20 MB GIF
+  };
+  int submitted = 0;
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.slug);
+    const json& nft = owned[shape.slug];
+    const std::string mint = nft["mint"], name = nft["name"];
+    ASSERT_TRUE(isListed(mint));
+    Select(mint, name);
+    const json sprite = Send({{"cmd", "sprite"}});
+    if (shape.picture) {
+      EXPECT_FALSE(sprite["fallback"].get<bool>());
+      EXPECT_EQ(sprite.value("rgbaSha256", ""), CachedPictureSha256(mint)) << "the picture its card shows";
+    } else {
+      EXPECT_TRUE(sprite["fallback"].get<bool>());
+      EXPECT_TRUE(WaitFor("notice", "No picture for " + name + ": it flies as the house bird", 15)["ok"]);
+    }
+
+    ASSERT_TRUE(WaitFor("active", "StartGameButton")["ok"]) << "the game restarted for the new character";
+    const int score = PlayAndDie();
+    ASSERT_GT(score, 0);
+    ASSERT_TRUE(Interactable("SubmitHighscoreButton"));
+    ASSERT_TRUE(Click("SubmitHighscoreButton")["ok"]);
+    EXPECT_TRUE(WaitFor("notice", "Transaction finalized")["ok"]);
+    const std::string shown = "Score: " + std::to_string(score);
+    EXPECT_EQ(TextBecomes("GameOverNftCard/PowerLevel", shown), shown) << "read back once confirmed";
+    ++submitted;
+    Advance(6);  // the notices go
+  }
+  EXPECT_EQ(submitted, static_cast<int>(std::size(shapes)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "../support/SceneRunner.h"
 #include "engine/Application.h"
 #include "engine/PreferenceStore.h"
+#include "engine/Texture.h"
 #include "engine/Widgets.h"
 #include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
@@ -130,6 +131,8 @@ TEST_F(NftListViewTest, CardShowsLoadingUntilItsHighscoreArrivesAndOnlyTheNewest
 
 TEST_F(NftListViewTest, SelectingFromTheMenuRebuildsTheListMovesTheMarkerAndGoesToTheGamePage) {
   nfts->MetaPlexNFts = {Nft("AAAAAAAAmint", "VNTY", "Sky Finch"), Nft("BBBBBBBBmint", "VNTY", "Night Owl")};
+  nfts->MetaPlexNFts[0]->MetaplexData.nftImage = NftImage{};
+  nfts->MetaPlexNFts[0]->MetaplexData.nftImage->file = engine::Texture::Solid(4, 4, 200, 120, 40);
   list->UpdateContent();
   ASSERT_EQ(list->allNftItemViews.size(), 2u);
   EXPECT_FALSE(list->allNftItemViews[1]->SelectionMarker->ActiveSelf());
@@ -139,13 +142,21 @@ TEST_F(NftListViewTest, SelectingFromTheMenuRebuildsTheListMovesTheMarkerAndGoes
   ASSERT_TRUE(menu->SelectButton->Press());
   runner.Frame();  // the old cards go at the end of the frame
 
-  EXPECT_EQ(runner.notices.back(), "Night Owl selected");
+  ASSERT_GE(runner.notices.size(), 2u);
+  EXPECT_EQ(std::vector(runner.notices.end() - 2, runner.notices.end()),
+            (std::vector<std::string>{"Night Owl selected", "No picture for Night Owl: it flies as the house bird"}))
+      << "an NFT without a picture says what the character flies as";
   EXPECT_FALSE(menu->Root->ActiveSelf());
   EXPECT_EQ(pages->CurrentPage(), 1);
   ASSERT_EQ(list->allNftItemViews.size(), 2u) << "rebuilt, not added to";
   EXPECT_FALSE(list->allNftItemViews[0]->SelectionMarker->ActiveSelf());
   EXPECT_TRUE(list->allNftItemViews[1]->SelectionMarker->ActiveSelf());
   EXPECT_EQ(nfts->SelectedNft->MetaplexData.mint, "BBBBBBBBmint");
+
+  runner.notices.clear();
+  list->allNftItemViews[0]->Button->Press();
+  ASSERT_TRUE(menu->SelectButton->Press());
+  EXPECT_EQ(runner.notices, std::vector<std::string>{"Sky Finch selected"}) << "its own picture: nothing more to say";
 }
 
 TEST(TabBarComponent, EachActiveButtonInHierarchyOrderChangesToThePageOfItsPosition) {
