@@ -46,10 +46,11 @@ const SHAPES = [
   { slug: 'svg-swift', name: 'Svg Swift', symbol: 'SVG', kind: 'svg', hue: 190, traits: [] },
   { slug: 'huge-heron', name: 'Huge Heron', symbol: 'HUGE', kind: 'png', hue: 120, size: 6000, traits: [] },
   { slug: 'big-gif-gull', name: 'Big Gif Gull', symbol: 'BIG', kind: 'gif', hue: 350, minBytes: 20 * 1000 * 1000, traits: [] },
+  { slug: 'page-pipit', name: 'Page Pipit', symbol: 'PAGE', kind: 'html', hue: 60, traits: [] },
 ].map((t) => ({ ...t, shape: true }));
 
-const EXT = { png: 'png', jpeg: 'jpg', gif: 'gif', webp: 'webp', svg: 'svg' };
-const MIME = { png: 'image/png', jpeg: 'image/jpeg', gif: 'image/gif', webp: 'image/webp', svg: 'image/svg+xml' };
+const EXT = { png: 'png', jpeg: 'jpg', gif: 'gif', webp: 'webp', svg: 'svg', html: 'html' };
+const MIME = { png: 'image/png', jpeg: 'image/jpeg', gif: 'image/gif', webp: 'image/webp', svg: 'image/svg+xml', html: 'text/html' };
 
 /** A fixed CIDv1-looking name (base32, "bafy" prefix) or Arweave id (43 base64url characters) for a label. */
 function contentId(host, label) {

@@ -1,7 +1,7 @@
 'use strict';
 // Generated art for the demo collection: a round bird on a gradient, drawn per NFT from a hue, and
 // encoded as PNG (zlib), baseline JPEG (jpeg-js), animated GIF (own LZW encoder), lossless WebP (own
-// VP8L writer with fixed 8-bit codes) or SVG.
+// VP8L writer with fixed 8-bit codes) or SVG; or, for the shape whose file is no picture, a web page.
 
 const zlib = require('node:zlib');
 const jpeg = require('jpeg-js');
@@ -240,6 +240,8 @@ function renderImage(kind, hue, size = 96, minBytes = 0) {
   }
   if (kind === 'jpeg') return { contentType: 'image/jpeg', body: encodeJpeg(drawBird(size, hue), size, size) };
   if (kind === 'gif') return { contentType: 'image/gif', body: encodeGif([0, 1, 2, 3].map((f) => drawBird(size, hue, f)), size, size) };
+  // Not a picture at all: the NFT's file is a web page, as some mints make it.
+  if (kind === 'html') return { contentType: 'text/html; charset=utf-8', body: Buffer.from('<!doctype html><title>A bird</title><p>A bird of the Vantry demo collection.</p>\n') };
   throw new Error(`unknown image kind ${kind}`);
 }
 

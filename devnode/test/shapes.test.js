@@ -45,7 +45,7 @@ test('shapes collection', async (t) => {
   const bySlug = Object.fromEntries(nfts.map((n) => [n.slug, n]));
 
   await t.test('the numbered NFTs come first, the shapes after them', () => {
-    assert.deepEqual(nfts.map((n) => n.slug), ['glimmet-1', 'glimmet-2', 'token22-tern', 'prog-puffin', 'ipfs-ibis', 'ar-auk', 'webp-wren', 'svg-swift', 'huge-heron', 'big-gif-gull']);
+    assert.deepEqual(nfts.map((n) => n.slug), ['glimmet-1', 'glimmet-2', 'token22-tern', 'prog-puffin', 'ipfs-ibis', 'ar-auk', 'webp-wren', 'svg-swift', 'huge-heron', 'big-gif-gull', 'page-pipit']);
   });
 
   await t.test('the Token-2022 NFT is listed by its program only, with the same metadata PDA road', async () => {

@@ -577,6 +577,7 @@ TEST_F(ShapesRoadTest, EveryShapeFliesAsTheCharacterWithItsPictureAndKeepsItsSco
       {"svg-swift", true},     // SVG
       {"huge-heron", true},    // 6000 x 6000 PNG
       {"big-gif-gull", true},  // a 20 MB GIF
+      {"page-pipit", false},   // its file is a web page, not a picture
   };
   int submitted = 0;
   for (const auto& shape : shapes) {
