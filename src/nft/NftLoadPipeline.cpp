@@ -27,8 +27,9 @@ struct NftLoadPipeline::Item {
 // ---- metadata accounts, gathered into getMultipleAccounts calls -------------------------------------------
 
 // Lookups ask for one account each; asks are queued and sent as one call when 100 are waiting or when the
-// main thread next drains its dispatcher (so the asks of one burst of lookups go out together). While held
-// (cache reads still running, whose misses will ask too) only full calls go out.
+// main thread next drains its dispatcher (so the asks of one burst of lookups go out together), or at once
+// when a burst marked as such ends. While held (cache reads still running, whose misses will ask too) only
+// full calls go out.
 class NftLoadPipeline::AccountBatch {
  public:
   struct Answer {
@@ -48,7 +49,18 @@ class NftLoadPipeline::AccountBatch {
   Awaiter Get(chain::PublicKey key) { return Awaiter{*this, key, {}}; }
   void Hold(bool held) {
     _held = held;
-    if (!held && !_queue.empty()) PostFlush();
+    if (!held && !_queue.empty() && !_burst) PostFlush();
+  }
+  // Between Burst(true) and Burst(false) nothing waits for the dispatcher; the end sends what is queued
+  // unless held. Whether a call went out during the burst or at its end.
+  bool Burst(bool on) {
+    _burst = on;
+    if (on) {
+      _sentInBurst = false;
+    } else if (!_held && !_queue.empty()) {
+      Flush();
+    }
+    return _sentInBurst;
   }
 
  private:
@@ -61,7 +73,7 @@ class NftLoadPipeline::AccountBatch {
     _queue.push_back({awaiter, handle});
     if (_queue.size() >= MaxKeysPerCall)
       Flush();
-    else if (_queue.size() == 1 && !_held)
+    else if (_queue.size() == 1 && !_held && !_burst)
       PostFlush();
   }
 
@@ -76,6 +88,7 @@ class NftLoadPipeline::AccountBatch {
     if (_queue.empty()) return;
     std::vector<Waiting> batch = std::move(_queue);
     _queue.clear();
+    _sentInBurst = true;
     core::StartDetached(Send(_rpc, std::move(batch)));
   }
 
@@ -104,6 +117,8 @@ class NftLoadPipeline::AccountBatch {
   chain::RpcClient& _rpc;
   std::vector<Waiting> _queue;
   bool _held = false;
+  bool _burst = false;
+  bool _sentInBurst = false;
   std::shared_ptr<int> _life = std::make_shared<int>(0);  // a posted flush checks the batch still exists
 };
 
@@ -170,8 +185,21 @@ core::Task<core::Status> NftLoadPipeline::Run(std::vector<std::string> mints, De
       if (_items[j].mint == _items[i].mint && !_items[j].sameAs) _items[i].sameAs = j;
   }
   _running = _items.size();
-  // Each lookup runs up to its first wait here; the metadata asks of all of them gather in the batch.
+  // Each lookup runs up to its first wait here; the metadata asks of all of them gather in the batch, which
+  // goes out when they all have started. What is ready by then (cache answers) is delivered from the next
+  // turn of the loop on, once that call is on the wire, so its round trip and the delivery overlap.
+  _starting = true;
+  _batch->Burst(true);
   for (std::size_t i = 0; i < _items.size(); ++i) core::StartDetached(Look(i));
+  _starting = false;
+  if (_batch->Burst(false)) {
+    std::weak_ptr<int> life = _life;
+    core::MainLoop::Main().GetDispatcher().Post([this, life] {
+      if (!life.expired()) DeliverReady();
+    });
+  } else {
+    DeliverReady();
+  }
   AllEnded ended{_running, _waiting};
   co_await ended;
   if (!_failure.empty()) co_return core::Fail(_failure);
@@ -298,6 +326,7 @@ void NftLoadPipeline::Finished(std::size_t index) {
 }
 
 void NftLoadPipeline::DeliverReady() {
+  if (_starting) return;  // Run delivers once every lookup has started
   while (_next < _items.size() && _items[_next].done) {
     Item& item = _items[_next];
     if (item.failed) {

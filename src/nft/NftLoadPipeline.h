@@ -90,12 +90,14 @@ class NftLoadPipeline {
   std::set<std::string> _ignored;  // the ignore list when the run began
   std::unique_ptr<AccountBatch> _batch;
   Deliver _deliver;
-  std::size_t _next = 0;              // the next index to deliver
-  std::size_t _running = 0;           // lookups not yet ended
-  std::size_t _reading = 0;           // cache reads not yet ended
-  std::string _failure;               // why the run ended early; empty while it goes on
-  std::size_t _failedAt = 0;          // the first index not delivered because of it
-  coro::coroutine_handle<> _waiting;  // Run, waiting for the last lookup
+  std::size_t _next = 0;                                  // the next index to deliver
+  std::size_t _running = 0;                               // lookups not yet ended
+  std::size_t _reading = 0;                               // cache reads not yet ended
+  std::string _failure;                                   // why the run ended early; empty while it goes on
+  std::size_t _failedAt = 0;                              // the first index not delivered because of it
+  bool _starting = false;                                 // Run is starting the lookups: nothing is delivered yet
+  std::shared_ptr<int> _life = std::make_shared<int>(0);  // a posted delivery checks the pipeline still exists
+  coro::coroutine_handle<> _waiting;                      // Run, waiting for the last lookup
 };
 
 }  // namespace vantry
