@@ -23,8 +23,8 @@ endfunction()
 set(VANTRY_DESKTOP_SOURCES core/CurlTransport.cpp core/DeepLinkChannel.cpp chain/LwsWebSocketTransport.cpp
     chain/KeyDerivationThread.cpp engine/DesktopUrlOpener.cpp app/GameApp.cpp app/main.cpp)
 set(VANTRY_BROWSER_SOURCES core/FetchTransport.cpp chain/BrowserWebSocketTransport.cpp chain/KeyDerivationWorker.cpp
-    engine/BrowserStorage.cpp engine/BrowserFileStorage.cpp engine/BrowserUrlOpener.cpp app/BrowserGame.cpp
-    app/BrowserWalletBridge.cpp)
+    engine/BrowserStorage.cpp engine/BrowserFileStorage.cpp engine/BrowserUrlOpener.cpp engine/BrowserCanvas.cpp
+    app/BrowserGame.cpp app/BrowserWalletBridge.cpp)
 
 # vantry_platform_sources(VAR): drops from the list in VAR the files that belong to the other platform.
 function(vantry_platform_sources var)

@@ -28,6 +28,14 @@ Renderer::~Renderer() {
     if (f) TTF_CloseFont(f);
 }
 
+void Renderer::Retarget(SDL_Renderer* renderer) {
+  DropPictures();
+  _recorded.clear();
+  _renderer = renderer;
+  _clipped = false;
+  SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+}
+
 int Renderer::Width() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(_renderer, &w, &h);

@@ -34,6 +34,8 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // Draws through `renderer` from now on (a new output): every upload and text image is made again.
+  void Retarget(SDL_Renderer* renderer);
   // Output size in pixels.
   int Width() const;
   int Height() const;

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "engine/Application.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/BrowserCanvas.h"
+#endif
 #include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "engine/ScenePainter.h"
@@ -27,10 +30,16 @@ core::Result<std::unique_ptr<SdlPlatform>> SdlPlatform::Open(const std::string& 
   std::unique_ptr<SdlPlatform> p(new SdlPlatform());
   p->_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
   if (!p->_window) return core::Fail(std::string("cannot open a window: ") + SDL_GetError());
+#ifdef __EMSCRIPTEN__
+  p->_canvas = std::make_unique<BrowserCanvas>(p->_window);
+  SDL_Renderer* sdl = p->_canvas->Renderer();
+#else
   p->_sdlRenderer = SDL_CreateRenderer(p->_window, -1, SDL_RENDERER_SOFTWARE);
-  if (!p->_sdlRenderer) return core::Fail(std::string("cannot create a renderer: ") + SDL_GetError());
+  SDL_Renderer* sdl = p->_sdlRenderer;
+#endif
+  if (!sdl) return core::Fail(std::string("cannot create a renderer: ") + SDL_GetError());
   TextLayout::SetFontPath(fontPath);
-  p->_renderer = std::make_unique<Renderer>(p->_sdlRenderer, std::move(fontPath));
+  p->_renderer = std::make_unique<Renderer>(sdl, std::move(fontPath));
   p->_audio = std::make_unique<MixerAudio>(std::move(audioFolder), audio);
   return p;
 }
@@ -38,11 +47,17 @@ core::Result<std::unique_ptr<SdlPlatform>> SdlPlatform::Open(const std::string& 
 SdlPlatform::~SdlPlatform() {
   _renderer.reset();
   _audio.reset();
+#ifdef __EMSCRIPTEN__
+  _canvas.reset();
+#endif
   if (_sdlRenderer) SDL_DestroyRenderer(_sdlRenderer);
   if (_window) SDL_DestroyWindow(_window);
 }
 
 bool SdlPlatform::PollInput() {
+#ifdef __EMSCRIPTEN__
+  if (_canvas->FollowWindowSize()) _renderer->Retarget(_canvas->Renderer());
+#endif
   Input::BeginFrame();
   if (_taps > 0) {
     --_taps;
@@ -128,6 +143,9 @@ bool SdlPlatform::PollInput() {
 
 void SdlPlatform::Present() {
   _renderer->Present();
+#ifdef __EMSCRIPTEN__
+  _canvas->Present();
+#endif
   _renderer->EndFrame();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // SdlPlatform: the desktop back end — an SDL window with a software renderer, mouse, wheel, touch and
-// keyboard input, window focus, SDL_mixer audio (silent when there is no device).
+// keyboard input, window focus, SDL_mixer audio (silent when there is no device). The browser build uses it
+// too, drawing into a BrowserCanvas instead of SDL's window framebuffer.
 
 #include <SDL.h>
 
@@ -16,6 +17,7 @@
 namespace vantry::engine {
 
 class Scene;
+class BrowserCanvas;
 
 class SdlPlatform final : public Platform {
  public:
@@ -48,7 +50,10 @@ class SdlPlatform final : public Platform {
   int _taps = 0;
   std::vector<PointerEvent> _queued;
   std::string _text;
-  SDL_Renderer* _sdlRenderer = nullptr;
+  SDL_Renderer* _sdlRenderer = nullptr;  // the window's (desktop); owned by `_canvas` in the page
+#ifdef __EMSCRIPTEN__
+  std::unique_ptr<BrowserCanvas> _canvas;
+#endif
   std::unique_ptr<Renderer> _renderer;
   std::unique_ptr<MixerAudio> _audio;
   std::optional<SDL_FingerID> _finger;  // the touch that is the pointer

@@ -1,0 +1,34 @@
+#pragma once
+// BrowserCanvas: where the page's frames are drawn. A software renderer over a surface of our own in the
+// pictures' format (RGBA bytes, as the canvas takes them), put into the page's canvas at each present through
+// an ImageData over the module's memory: no copy into SDL's framebuffer, no conversion of every copy into the
+// framebuffer's format, and SDL's per-pixel copy loop in JavaScript left out. Follows the window's size.
+// Browser build only; main thread.
+
+#include <SDL.h>
+
+namespace vantry::engine {
+
+class BrowserCanvas {
+ public:
+  explicit BrowserCanvas(SDL_Window* window);
+  ~BrowserCanvas();
+  BrowserCanvas(const BrowserCanvas&) = delete;
+  BrowserCanvas& operator=(const BrowserCanvas&) = delete;
+
+  // Null when the surface could not be made.
+  SDL_Renderer* Renderer() const { return _renderer; }
+  // Makes the surface and its renderer again when the window's size changed; true when it did (textures
+  // made on the old renderer are then gone).
+  bool FollowWindowSize();
+  // Puts the drawn frame into the canvas.
+  void Present();
+
+ private:
+  void Make(int width, int height);
+  SDL_Window* _window;
+  SDL_Surface* _surface = nullptr;
+  SDL_Renderer* _renderer = nullptr;
+};
+
+}  // namespace vantry::engine
