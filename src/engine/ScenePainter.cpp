@@ -78,10 +78,23 @@ struct Deferred {
   Context context;
 };
 
+// Open modal panels under `object`, for a subtree left out of drawing: their backdrops cover the screen
+// wherever the panel is.
+void CollectModals(GameObject& object, const Context& context, std::vector<Deferred>& modals) {
+  if (object.Destroyed() || !object.ActiveSelf()) return;
+  if (object.GetComponent<ModalPanel>()) {
+    modals.push_back({&object, context});
+    return;
+  }
+  for (GameObject* child : object.Children()) CollectModals(*child, context, modals);
+}
+
 // Widgets of an interface tree in drawing order (parents before children, siblings in order); open modal
-// panels are set aside in `modals` to be drawn after the rest.
+// panels are set aside in `modals` to be drawn after the rest. With `shown` (for drawing), the children of a
+// scroll view whose clip leaves nothing of `shown` are left out: nothing of them could be drawn (a list on a
+// page slid away), but for the backdrops of open modal panels among them.
 void CollectWidgets(GameObject& object, const CanvasFit& fit, Context context, std::vector<Entry>& out,
-                    std::vector<Deferred>& modals, bool modalRoot = false) {
+                    std::vector<Deferred>& modals, const Edges* shown, bool modalRoot = false) {
   if (object.Destroyed() || !object.ActiveSelf()) return;
   if (!modalRoot && object.GetComponent<ModalPanel>()) {
     modals.push_back({&object, context});
@@ -103,19 +116,23 @@ void CollectWidgets(GameObject& object, const CanvasFit& fit, Context context, s
     Edges edges = Edges::Of(fit.ToScreen(CanvasRectOf(object)));
     context.clip = context.clipped ? context.clip.Meet(edges) : edges;
     context.clipped = true;
+    if (shown && context.clip.Meet(*shown).Empty()) {
+      for (GameObject* child : object.Children()) CollectModals(*child, context, modals);
+      return;
+    }
   }
-  for (GameObject* child : object.Children()) CollectWidgets(*child, fit, context, out, modals);
+  for (GameObject* child : object.Children()) CollectWidgets(*child, fit, context, out, modals, shown);
 }
 
-// A whole canvas in drawing order, modal panels last, each after its backdrop.
-std::vector<Entry> CollectCanvas(Canvas& canvas, const CanvasFit& fit) {
+// A whole canvas in drawing order, modal panels last, each after its backdrop. `shown`: see CollectWidgets.
+std::vector<Entry> CollectCanvas(Canvas& canvas, const CanvasFit& fit, const Edges* shown = nullptr) {
   std::vector<Entry> out;
   std::vector<Deferred> modals;
-  CollectWidgets(canvas.Object(), fit, Context{}, out, modals);
+  CollectWidgets(canvas.Object(), fit, Context{}, out, modals, shown);
   for (std::size_t i = 0; i < modals.size(); ++i) {
     Deferred d = modals[i];
     out.push_back(Entry{nullptr, d.panel->GetComponent<ModalPanel>(), false, {}, Look::Normal});
-    CollectWidgets(*d.panel, fit, d.context, out, modals, true);
+    CollectWidgets(*d.panel, fit, d.context, out, modals, shown, true);
   }
   return out;
 }
@@ -232,7 +249,7 @@ void ScenePainter::Paint(Scene& scene, Renderer& renderer) {
   for (Canvas* canvas : ActiveCanvases(scene)) {
     CanvasFit fit = Fit(*canvas, width, height);
     bool clipping = false;
-    for (const Entry& e : CollectCanvas(*canvas, fit)) {
+    for (const Entry& e : CollectCanvas(*canvas, fit, &output)) {
       if (e.backdrop) {
         renderer.SetClip(nullptr);
         clipping = false;

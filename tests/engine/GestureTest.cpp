@@ -296,6 +296,26 @@ TEST_F(GestureTest, AnImageWhollyOffScreenIsNotDrawnAndOneReachingOnScreenIs) {
   SDL_FreeSurface(surface);
 }
 
+TEST_F(GestureTest, AListSlidOffScreenDrawsNothingButTheBackdropOfAPanelOpenInItAndDrawsAgainWhenBack) {
+  for (int i = 0; i < 20; ++i) static_cast<Image*>(Row(i))->color = {0.2f, 0.9f, 0.3f, 1};
+  GameObject& view = *scene.Find("View");
+  const Vec2 rowAt = Px(0, 50);
+  const std::vector<std::uint8_t> shellColour{26, 26, 51, 255}, rowColour{51, 230, 77, 255};
+  EXPECT_EQ(Pixel(scene, rowAt), rowColour);
+  view.transform.localPosition = {720, 0};  // the page beside the one shown
+  EXPECT_EQ(Pixel(scene, rowAt), shellColour);
+
+  scene.BeginBatch();
+  GameObject& panel = scene.CreateObject("Panel", scene.Find("Row3"));
+  panel.transform.size = {100, 100};
+  panel.AddComponent<ModalPanel>().backdrop = {0.9f, 0.2f, 0.1f, 1};
+  scene.EndBatch();
+  EXPECT_EQ(Pixel(scene, rowAt), (std::vector<std::uint8_t>{230, 51, 26, 255})) << "the backdrop covers the screen";
+  panel.SetActive(false);
+  view.transform.localPosition = {0, 0};
+  EXPECT_EQ(Pixel(scene, rowAt), rowColour);
+}
+
 TEST_F(GestureTest, DisabledAndHeldButtonsAreDrawnDifferentlyIndicatorsKeepTheirColours) {
   Button* row = scene.Find("Row0")->GetComponent<Button>();
   row->Object().GetComponent<Image>()->color = {0.3f, 0.8f, 0.4f, 1};
