@@ -51,15 +51,37 @@ function desktopFrameMs() {
   return run.real_time * ({ ns: 1e-6, us: 1e-3, ms: 1 }[run.time_unit]);
 }
 
-// The page's cost per frame during an autopilot run: 300 frames stepped back to back.
-async function pageFrameMs(page) {
-  const send = (c) => support.automation(page, c);
+// The page's cost per frame during an autopilot run: 300 frames stepped back to back, in a fresh context at
+// `viewport`, logged in with the in-app wallet and its NFTs loaded, on the game page (as the desktop's
+// frame_bench draws it: the run in view, not under the login screen). Returns the drawing size and the cost.
+async function pageFrameMs(browser, node, viewport) {
+  const ctx = await browser.createBrowserContext();
+  const page = await support.phonePage(ctx);
+  if (viewport) await page.setViewport(viewport);
+  await support.openGame(page, node.urls.play);
+  const send = async (c) => {
+    const r = await support.automation(page, c);
+    if (r.ok === false) throw new Error(`${JSON.stringify(c)}: ${JSON.stringify(r)}`);
+    return r;
+  };
+  await send({ cmd: 'click', name: 'DevnetInGameWalletButton' });
+  await send({ cmd: 'wait', until: { active: 'TabBarRoot' }, timeout: 30 });
+  for (const end = Date.now() + 120000; (await send({ cmd: 'nfts' })).loading;) {
+    if (Date.now() > end) throw new Error('the NFTs did not load');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await send({ cmd: 'advance', seconds: 3 }); // the login notices go
+  await send({ cmd: 'click', name: 'GameTab' });
   await send({ cmd: 'autopilot', on: true });
   await send({ cmd: 'click', name: 'StartGameButton' });
   await send({ cmd: 'advance', seconds: 1 });
   const t0 = Date.now();
   await send({ cmd: 'step', frames: 300 });
-  return (Date.now() - t0) / 300;
+  const ms = (Date.now() - t0) / 300;
+  if (process.env.VANTRY_BENCH_SHOT) await page.screenshot({ path: process.env.VANTRY_BENCH_SHOT });
+  const size = await page.evaluate(() => `${Module.canvas.width}×${Module.canvas.height}`);
+  await ctx.close();
+  return { ms, size };
 }
 
 // The game's own measure of a load, from its log line (the same code logs it on the desktop and in the page).
@@ -260,24 +282,18 @@ async function main() {
     // Cost of a frame during an autopilot run, at the phone's drawing size and at the desktop bench's, where
     // it is compared with the desktop build's frame.
     {
-      const ctx = await browser.createBrowserContext();
-      const small = await support.phonePage(ctx);
-      await small.setViewport({ ...support.PHONE, width: 360, height: 640, deviceScaleFactor: 2 });
-      await support.openGame(small, node.urls.play);
-      const size = await small.evaluate(() => `${Module.canvas.width}×${Module.canvas.height}`);
-      const pageMs = await pageFrameMs(small);
+      const small = await pageFrameMs(browser, node, { ...support.PHONE, width: 360, height: 640, deviceScaleFactor: 2 });
       const desktop = desktopFrameMs();
-      rows.push([`page frame during a run (${size})`, `${pageMs.toFixed(2)} ms`, `≤ ${(desktop * 1.5).toFixed(2)} ms`, (pageMs / desktop / 1.5).toFixed(2)]);
+      rows.push([`page frame during a run (${small.size})`, `${small.ms.toFixed(2)} ms`, `≤ ${(desktop * 1.5).toFixed(2)} ms`, (small.ms / desktop / 1.5).toFixed(2)]);
       rows.push(['desktop frame, 720×1280 (frame_bench)', `${desktop.toFixed(2)} ms`, '', '']);
-      rows.push(['page / desktop', `${(pageMs / desktop).toFixed(2)}×`, '≤ 1.5×', (pageMs / desktop / 1.5).toFixed(2)]);
-      await ctx.close();
+      rows.push(['page / desktop', `${(small.ms / desktop).toFixed(2)}×`, '≤ 1.5×', (small.ms / desktop / 1.5).toFixed(2)]);
+      const phone = await pageFrameMs(browser, node, null);
+      rows.push([`page frame during a run (${phone.size}, the phone)`, `${phone.ms.toFixed(2)} ms`, '', '']);
     }
     const ctx = await browser.createBrowserContext();
     const page = await support.phonePage(ctx);
     await support.openGame(page, node.urls.play);
     const send = (c) => support.automation(page, c);
-    const phoneMs = await pageFrameMs(page);
-    rows.push([`page frame during a run (${await page.evaluate(() => `${Module.canvas.width}×${Module.canvas.height}`)}, the phone)`, `${phoneMs.toFixed(2)} ms`, '', '']);
 
     // In-page cold load of 100 NFTs: login of a new wallet (the node gifts it 100) until the list is loaded.
     // The page's frames are timed meanwhile (a requestAnimationFrame of our own beside the game's): the
