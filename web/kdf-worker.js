@@ -1,6 +1,6 @@
 // The message side of the key derivation worker (linked in front of vantry-kdf.js; `Module` is emscripten's).
 // A request is {id, password: Uint8Array, salt: Uint8Array, opsLimit, memLimit, keyLength}; the answer is
-// {id, key: Uint8Array} or {id, error}. The password and the key are wiped from this worker's memory once
+// {id, key: Uint8Array} or {id, error}; {close: true} ends the worker. The password and the key are wiped from this worker's memory once
 // used, and the arrays are handed over (transferred), never copied.
 (function () {
   const queued = [];
@@ -33,6 +33,9 @@
     for (const request of queued.splice(0)) derive(request);
   };
   self.onmessage = (event) => {
+    // The page has nothing more to ask: the worker ends itself, so that freeing its memory (up to 1 GiB)
+    // happens on this thread and not inside the page's terminate() call.
+    if (event.data && event.data.close) return self.close();
     if (ready) derive(event.data);
     else queued.push(event.data);
   };

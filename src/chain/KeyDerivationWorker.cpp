@@ -22,8 +22,11 @@ std::map<int, Awaiter*>& Waiting() {
 }
 
 // Sends one request to the worker, made on first use and ended when it has nothing left to do (its memory,
-// as large as the cost asks for, goes with it). The password's copy is handed over, not kept. The answer
-// comes back through vantry_kdf_done. An EM_JS body is C tokens made into text: no apostrophes and no === in it.
+// as large as the cost asks for, goes with it). It is asked to close itself: terminate() from here held the
+// page's thread while the worker's memory was freed (traced in Chromium: 430 ms for 1 GiB). Freeing that
+// much still slows the page's next frame or two, from the other thread. The password's copy is handed over,
+// not kept. The answer comes back through vantry_kdf_done. An EM_JS body is C tokens made into text: no apostrophes and
+// no === in it.
 // clang-format off
 EM_JS(void, vantry_kdf_start,
       (int id, const char* password, int passwordLength, const std::uint8_t* salt, int saltLength, double opsLimit,
@@ -42,14 +45,15 @@ EM_JS(void, vantry_kdf_start,
             return noWorker([id]);
           }
           const worker = kdf.worker;
-          const stop = () => {
-            worker.terminate();
+          const stop = (now) => {
+            if (now) worker.terminate();
+            else worker.postMessage({close : true});
             if (kdf.worker == worker) kdf.worker = null;
           };
           worker.onmessage = (event) => {
             const answer = event.data;
             kdf.pending.delete(answer.id);
-            if (kdf.pending.size == 0) stop();
+            if (kdf.pending.size == 0) stop(false);
             if (!answer.key) return _vantry_kdf_done(answer.id, 0, 0, 2);
             const keyPtr = _malloc(answer.key.length);
             HEAPU8.set(answer.key, keyPtr);
@@ -62,7 +66,7 @@ EM_JS(void, vantry_kdf_start,
             event.preventDefault();
             const ids = [...kdf.pending];
             kdf.pending.clear();
-            stop();
+            stop(true);
             noWorker(ids);
           };
         }
