@@ -256,10 +256,19 @@ void ScenePainter::Paint(Scene& scene, Renderer& renderer) {
         renderer.FillRect(Box{{width / 2, height / 2}, {width, height}}, e.backdrop->backdrop);
         continue;
       }
-      // A widget wholly off screen (the pages beside the one shown, a panel slid away) is not drawn. A
-      // text may spill out of its box and has a shadow beside it: its box counts three times as large.
+      // A widget wholly off screen (the pages beside the one shown, a panel slid away) is not drawn.
       Box reach = fit.ToScreen(e.widget->CanvasRect());
-      if (dynamic_cast<const Text*>(e.widget)) reach.size = reach.size * 3.0f;
+      if (const auto* text = dynamic_cast<const Text*>(e.widget)) {
+        // A text is no wider than its box: wrapped to it (SDL_ttf breaks a word longer than a line too),
+        // or cut to fit it as measured at a scale of one, which comes out a few pixels wider at others.
+        // Its shadow is the same box moved by the offset (y up); either may run taller than the box
+        // (more lines: three times counts).
+        const float dx = text->shadowOffset.x * fit.scale, dy = -text->shadowOffset.y * fit.scale;
+        reach.center = reach.center + Vec2{dx / 2, dy / 2};
+        reach.size = reach.size + Vec2{std::fabs(dx), std::fabs(dy)};
+        if (text->elide) reach.size.x += reach.size.x * 0.05f + 8;
+        reach.size.y *= 3.0f;
+      }
       if (Edges::Of(reach).Meet(output).Empty()) continue;
       if (e.clipped) {
         if (e.clip.Empty() || Edges::Of(fit.ToScreen(e.widget->CanvasRect())).Meet(e.clip).Empty()) continue;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/ModalPanel.h"
 #include "engine/PointerGestures.h"
@@ -314,6 +315,41 @@ TEST_F(GestureTest, AListSlidOffScreenDrawsNothingButTheBackdropOfAPanelOpenInIt
   panel.SetActive(false);
   view.transform.localPosition = {0, 0};
   EXPECT_EQ(Pixel(scene, rowAt), rowColour);
+}
+
+TEST_F(GestureTest, ATextWhollyOffScreenIsNotRenderedAndOneWhoseShadowOrSlackReachesOnIs) {
+  GameObject& label = scene.CreateObject("Beside", shell);
+  label.transform.size = {200, 40};
+  Text& text = label.AddComponent<Text>();
+  text.text = "Fly your NFT through the market";  // wraps to two lines in 200 units
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  {
+    Renderer renderer(sdl, FontPath);
+    DrawList list;
+    renderer.Record(&list);
+    struct Case {
+      float gap;  // units between the screen's right edge and the box's left edge
+      Vec2 shadow;
+      bool elide;
+      int copies;
+    };
+    for (const Case& c : {Case{2, {}, false, 0}, Case{-1, {}, false, 1}, Case{2, {-6, 0}, false, 2},
+                          Case{2, {6, 0}, false, 0}, Case{2, {}, true, 1}, Case{60, {}, true, 0}}) {
+      label.transform.localPosition = {360 + c.gap + 100, 0};
+      text.shadowOffset = c.shadow;
+      text.elide = c.elide;
+      ScenePainter::Paint(scene, renderer);
+      renderer.Present();
+      renderer.EndFrame();
+      int copies = 0;
+      for (const auto& call : list.frames[list.frames.size() - 2]) copies += call.kind == DrawList::Kind::Copy;
+      EXPECT_EQ(copies, c.copies) << "gap " << c.gap << ", shadow " << c.shadow.x << ", elided " << c.elide;
+    }
+    renderer.Record(nullptr);
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
 }
 
 TEST_F(GestureTest, DisabledAndHeldButtonsAreDrawnDifferentlyIndicatorsKeepTheirColours) {
