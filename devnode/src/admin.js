@@ -74,6 +74,12 @@ function createAdminServer(node) {
       if (!Number.isInteger(count) || count < 0 || count > 2000) throw new Error('count must be 0..2000');
       return { owner: owner.toBase58(), nfts: node.demo.seed(owner, count) };
     },
+    'POST /admin/compressed': (b) => {
+      const owner = pubkeyParam(b.owner);
+      const count = b.count ?? 1;
+      if (!Number.isInteger(count) || count < 1 || count > 2000) throw new Error('count must be 1..2000');
+      return { owner: owner.toBase58(), compressed: node.demo.addCompressed(owner, count) };
+    },
     'POST /admin/metadata': (b) => node.demo.updateMetadata(pubkeyParam(b.mint), { name: b.name, symbol: b.symbol, uri: b.uri }),
     'POST /admin/mwa/associate': (b) => mwaOf(node).associate(String(b.uri ?? '')),
     'POST /admin/mwa': (b) => {

@@ -5,11 +5,13 @@
 // {total, limit, page, items}, items ordered by asset id. Off-chain content (links, attributes) comes from
 // the demo collection's own documents, as an indexer would have fetched them.
 
+const crypto = require('node:crypto');
 const { PublicKey } = require('@solana/web3.js');
 const mpl = require('@metaplex-foundation/mpl-token-metadata');
 const { RpcError, invalidParams } = require('./encode');
 const { ids } = require('./ids');
 const { metadataAddress } = require('./emulated/burn');
+const { keys: keysOfDemo } = require('./demo');
 
 const MAX_LIMIT = 1000;
 const INTERFACE = { 0: 'V1_NFT', 3: 'V1_NFT', 4: 'ProgrammableNFT', 5: 'ProgrammableNFT' };
@@ -55,8 +57,59 @@ function assetOf(mint, program, owner, ta, meta, doc) {
   };
 }
 
-/** The method over a chain; `documentOf(mint b58)` gives the demo document of a mint or null. */
-function getAssetsByOwner(chain, documentOf) {
+/** The asset record of a compressed NFT (`c` an entry of the demo's compressed list). */
+function compressedAssetOf(c, owner, doc) {
+  const authority = keysOfDemo().authority.publicKey.toBase58();
+  const hash = (what) => new PublicKey(crypto.createHash('sha256').update(`${what}/${c.id}`).digest()).toBase58();
+  return {
+    interface: 'V1_NFT',
+    id: c.id,
+    content: {
+      $schema: 'https://schema.metaplex.com/nft1.0.json',
+      json_uri: c.uri,
+      files: doc && doc.properties && Array.isArray(doc.properties.files) ? doc.properties.files.map((f) => ({ uri: f.uri, mime: f.type })) : [],
+      metadata: { name: c.name, symbol: c.symbol, token_standard: 'NonFungible', ...(doc ? { description: doc.description, attributes: doc.attributes } : {}) },
+      links: doc ? { image: doc.image, external_url: doc.external_url } : {},
+    },
+    authorities: [{ address: authority, scopes: ['full'] }],
+    compression: { eligible: false, compressed: true, data_hash: hash('data'), creator_hash: hash('creator'), asset_hash: hash('asset'), tree: c.tree, seq: c.leafId + 1, leaf_id: c.leafId },
+    grouping: [],
+    royalty: { royalty_model: 'creators', target: null, percent: 0.05, basis_points: 500, primary_sale_happened: false, locked: false },
+    creators: [{ address: authority, share: 100, verified: false }],
+    ownership: { frozen: false, delegated: false, delegate: null, ownership_model: 'single', owner },
+    supply: { print_max_supply: 0, print_current_supply: 0, edition_nonce: null },
+    mutable: true,
+    burnt: false,
+  };
+}
+
+/** A fungible holding as listed with showFungible: `ta` the token account, `m` its mint account. */
+function fungibleAssetOf(mint, program, owner, address, ta, m, meta) {
+  const decimals = m.data[44];
+  return {
+    interface: meta ? 'FungibleToken' : 'FungibleAsset',
+    id: mint.toBase58(),
+    content: { $schema: '', json_uri: meta ? trim(meta.uri) : '', files: [], metadata: meta ? { name: trim(meta.name), symbol: trim(meta.symbol) } : {}, links: {} },
+    authorities: meta ? [{ address: String(meta.updateAuthority), scopes: ['full'] }] : [],
+    compression: { eligible: false, compressed: false, data_hash: '', creator_hash: '', asset_hash: '', tree: '', seq: 0, leaf_id: 0 },
+    grouping: [],
+    royalty: { royalty_model: 'creators', target: null, percent: 0, basis_points: 0, primary_sale_happened: false, locked: false },
+    creators: [],
+    ownership: { frozen: ta.data[108] === 2, delegated: false, delegate: null, ownership_model: 'token', owner },
+    supply: null,
+    mutable: meta ? meta.isMutable : false,
+    burnt: false,
+    token_info: { balance: Number(ta.data.readBigUInt64LE(64)), supply: Number(m.data.readBigUInt64LE(36)), decimals, token_program: program.toBase58(), associated_token_address: address.toBase58() },
+  };
+}
+
+/**
+ * The method over a chain; `documentOf(id b58)` gives the demo document of an asset or null,
+ * `compressedOf(owner b58)` the owner's compressed NFTs. With `options.showFungible` (or
+ * `displayOptions.showFungible`) fungible holdings with a balance are listed too, and every token holding
+ * carries token_info with its balance and token account, as indexing providers answer.
+ */
+function getAssetsByOwner(chain, documentOf, compressedOf = () => []) {
   const fn = (params) => {
     const p = Array.isArray(params) ? params[0] : params;
     if (!p || typeof p !== 'object' || typeof p.ownerAddress !== 'string') throw invalidParams('Invalid params: ownerAddress is required');
@@ -66,20 +119,29 @@ function getAssetsByOwner(chain, documentOf) {
     const limit = p.limit ?? MAX_LIMIT;
     if (!Number.isInteger(page) || page < 1) throw invalidParams('Invalid params: page must be a whole number from 1');
     if (!Number.isInteger(limit) || limit < 1 || limit > MAX_LIMIT) throw new RpcError(-32602, `Invalid params: limit must be 1..${MAX_LIMIT}`);
+    const options = (p.options && typeof p.options === 'object' ? p.options : null) || (p.displayOptions && typeof p.displayOptions === 'object' ? p.displayOptions : {});
+    const fungible = options.showFungible === true;
     const all = [];
     for (const program of [ids.token, ids.token2022]) {
-      for (const { account: ta } of chain.programAccounts(program)) {
-        if (ta.data.length < 165 || !ta.data.subarray(32, 64).equals(owner.toBuffer()) || ta.data.readBigUInt64LE(64) !== 1n) continue;
+      for (const { pubkey, account: ta } of chain.programAccounts(program)) {
+        if (ta.data.length < 165 || !ta.data.subarray(32, 64).equals(owner.toBuffer())) continue;
+        const amount = ta.data.readBigUInt64LE(64);
+        if (amount === 0n) continue;
         const mint = new PublicKey(ta.data.subarray(0, 32));
         const m = chain.getAccount(mint);
-        if (!m || !m.owner.equals(program) || m.data.length < 82 || m.data[44] !== 0) continue;
+        if (!m || !m.owner.equals(program) || m.data.length < 82) continue;
         const metaAcc = chain.getAccount(metadataAddress(mint));
-        if (!metaAcc || !metaAcc.owner.equals(ids.metadata)) continue;
-        const meta = decodeMetadata(metaAcc.data);
-        if (!meta) continue;
-        all.push(assetOf(mint, program, owner.toBase58(), ta, meta, documentOf(mint.toBase58())));
+        const meta = metaAcc && metaAcc.owner.equals(ids.metadata) ? decodeMetadata(metaAcc.data) : null;
+        if (amount === 1n && m.data[44] === 0 && meta) {
+          const asset = assetOf(mint, program, owner.toBase58(), ta, meta, documentOf(mint.toBase58()));
+          if (fungible) Object.assign(asset.token_info, { balance: 1, associated_token_address: new PublicKey(pubkey).toBase58() });
+          all.push(asset);
+        } else if (fungible) {
+          all.push(fungibleAssetOf(mint, program, owner.toBase58(), new PublicKey(pubkey), ta, m, meta));
+        }
       }
     }
+    for (const c of compressedOf(owner.toBase58())) all.push(compressedAssetOf(c, owner.toBase58(), documentOf(c.id)));
     all.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
     return { total: all.length, limit, page, items: all.slice((page - 1) * limit, page * limit) };
   };

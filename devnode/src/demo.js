@@ -49,6 +49,13 @@ const SHAPES = [
   { slug: 'page-pipit', name: 'Page Pipit', symbol: 'PAGE', kind: 'html', hue: 60, traits: [] },
 ].map((t) => ({ ...t, shape: true }));
 
+// Compressed NFTs (POST /admin/compressed): leaves of a Bubblegum tree, which have no mint, token or
+// metadata account; only getAssetsByOwner lists them. Number i of an owner uses template i % length.
+const COMPRESSED = [
+  { slug: 'leaf-lark', name: 'Leaf Lark', symbol: 'CNFT', kind: 'png', hue: 70, traits: ['Compressed'] },
+  { slug: 'leaf-linnet', name: 'Leaf Linnet', symbol: 'CNFT', kind: 'jpeg', hue: 130, traits: ['Compressed'] },
+].map((t) => ({ ...t, compressed: true }));
+
 const EXT = { png: 'png', jpeg: 'jpg', gif: 'gif', webp: 'webp', svg: 'svg', html: 'html' };
 const MIME = { png: 'image/png', jpeg: 'image/jpeg', gif: 'image/gif', webp: 'image/webp', svg: 'image/svg+xml', html: 'text/html' };
 
@@ -168,6 +175,27 @@ class DemoCollection {
     this.web = web;
     this.owners = new Map(); // owner b58 -> [{mint, tokenAccount, slug, name, symbol, ...}]
     this.templates = new Map(); // mint b58 -> its template (fixed per mint, so kept across restores)
+    this.compressed = new Map(); // owner b58 -> [{id, tree, leafId, slug, name, ...}]
+  }
+
+  /**
+   * Adds `count` compressed demo NFTs to `owner`'s asset listing (numbered on from the ones it has); they
+   * exist only there. Returns the owner's compressed list.
+   */
+  addCompressed(owner, count) {
+    const key = new PublicKey(owner).toBase58();
+    const list = this.compressed.get(key) || [];
+    const tree = fixedKeypair('compressed/tree').publicKey.toBase58();
+    for (let i = list.length, end = list.length + count; i < end; i++) {
+      const t = COMPRESSED[i % COMPRESSED.length];
+      const id = fixedKeypair(`compressed/${key}/${i}`).publicKey.toBase58();
+      this.templates.set(id, t);
+      const where = addressesOf(t, this.web());
+      list.push({ id, tree, leafId: i, slug: t.slug, name: i < COMPRESSED.length ? t.name : `${t.name} (${Math.floor(i / COMPRESSED.length) + 1})`,
+        symbol: t.symbol, uri: where.uri, imageUrl: where.image, compressed: true });
+    }
+    this.compressed.set(key, list);
+    return list;
   }
 
   /** The JSON document served for a demo mint, or null (none, or the template's document is broken). */
@@ -297,17 +325,18 @@ class DemoCollection {
       emptyTokenMint: k.dust.publicKey.toBase58(),
       glimmetAuthority: ids.glimmetAuthority.toBase58(), updateAuthority: k.authority.publicKey.toBase58(),
       owners,
+      compressed: Object.fromEntries(this.compressed),
     };
   }
 
-  snapshot() { return structuredClone([...this.owners]); }
-  restore(s) { this.owners = new Map(structuredClone(s)); }
+  snapshot() { return structuredClone({ owners: [...this.owners], compressed: [...this.compressed] }); }
+  restore(s) { this.owners = new Map(structuredClone(s.owners)); this.compressed = new Map(structuredClone(s.compressed)); }
 }
 
 /** Finds the template a web path names: {t, what: 'doc'|'img'} or null. */
 function lookupPath(pathname) {
   if (/^\/(ipfs|ar)\//.test(pathname) || /^\/(doc|img)\/[a-z0-9-]+\.[a-z]+$/.test(pathname)) {
-    for (const t of SHAPES) {
+    for (const t of [...SHAPES, ...COMPRESSED]) {
       const a = addressesOf(t, '');
       if (a.docPath === pathname) return { t, what: 'doc' };
       if (a.imgPath === pathname) return { t, what: 'img' };
@@ -328,4 +357,4 @@ function lookupPath(pathname) {
   return fileOf(t) === name ? { t, what, index: (n - 1) * TEMPLATES.length + base } : null;
 }
 
-module.exports = { DemoCollection, TEMPLATES, SHAPES, template, tokenRecordAddress, documentOf, lookupPath, keys, DEFAULT_COUNT, GAME_TOKEN_DECIMALS, GAME_TOKEN_GIFT, METADATA_LEN };
+module.exports = { DemoCollection, TEMPLATES, SHAPES, COMPRESSED, template, tokenRecordAddress, documentOf, lookupPath, keys, DEFAULT_COUNT, GAME_TOKEN_DECIMALS, GAME_TOKEN_GIFT, METADATA_LEN };

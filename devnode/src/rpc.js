@@ -501,7 +501,7 @@ function createMethods(node) {
       return wrap({ blockhash, feeCalculator: { lamportsPerSignature: LAMPORTS_PER_SIGNATURE }, lastValidSlot: chain.slot + chain.blockhashLife, lastValidBlockHeight });
     };
   }
-  if (node.options.das !== false) methods.getAssetsByOwner = getAssetsByOwner(chain, (mint) => (node.demo ? node.demo.documentFor(mint) : null));
+  if (node.options.das !== false) methods.getAssetsByOwner = getAssetsByOwner(chain, (mint) => (node.demo ? node.demo.documentFor(mint) : null), (owner) => (node.demo ? node.demo.compressed.get(owner) || [] : []));
   return methods;
 }
 

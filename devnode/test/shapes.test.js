@@ -147,6 +147,50 @@ test('shapes collection', async (t) => {
   });
 });
 
+test('getAssetsByOwner lists compressed NFTs, and fungible holdings with showFungible', async (t) => {
+  const node = await startNode(['--seed', '2']);
+  t.after(() => node.stop());
+  let col = (await admin(node.urls, 'GET', '/admin/collection')).body;
+  const owner = col.demoOwner;
+  const added = (await admin(node.urls, 'POST', '/admin/compressed', { owner, count: 3 })).body.compressed;
+  assert.deepEqual(added.map((c) => c.name), ['Leaf Lark', 'Leaf Linnet', 'Leaf Lark (2)']);
+  assert.equal((await admin(node.urls, 'POST', '/admin/compressed', { owner, count: 0 })).status, 400);
+  const nfts = col.owners[owner];
+  const plain = (await rpc(node.urls.rpc, 'getAssetsByOwner', { ownerAddress: owner })).result;
+  assert.equal(plain.total, 5, 'two NFTs and three compressed, no fungible holding without the option');
+  const leaves = plain.items.filter((i) => i.compression.compressed);
+  assert.deepEqual(leaves.map((i) => i.id).sort(), added.map((c) => c.id).sort());
+  for (const leaf of leaves) {
+    const entry = added.find((c) => c.id === leaf.id);
+    assert.equal(leaf.ownership.owner, owner);
+    assert.equal(leaf.compression.tree, entry.tree);
+    assert.equal(leaf.compression.leaf_id, entry.leafId);
+    assert.equal(leaf.token_info, undefined, 'a leaf has no token account');
+    assert.equal(leaf.content.metadata.name, entry.name);
+    const doc = await (await fetch(leaf.content.json_uri)).json();
+    assert.equal(leaf.content.links.image, doc.image);
+    assert.equal((await fetch(doc.image)).status, 200);
+    assert.equal((await rpc(node.urls.rpc, 'getAccountInfo', [leaf.id, { encoding: 'base64' }])).result.value, null, 'no account on chain');
+  }
+  const withFungible = (await rpc(node.urls.rpc, 'getAssetsByOwner', { ownerAddress: owner, options: { showFungible: true } })).result;
+  const game = withFungible.items.find((i) => i.id === col.gameTokenMint);
+  assert.equal(game.interface, 'FungibleAsset');
+  assert.deepEqual([game.token_info.balance, game.token_info.decimals, game.token_info.token_program], [Number(col.gameTokenGift), col.gameTokenDecimals, TOKEN]);
+  const gameAccounts = await tokenAccounts(node.urls.rpc, owner, TOKEN);
+  assert.equal(game.token_info.associated_token_address, gameAccounts.find((a) => a.account.data.parsed.info.mint === col.gameTokenMint).pubkey);
+  assert.ok(!withFungible.items.some((i) => i.id === col.emptyTokenMint), 'an empty holding is not listed');
+  for (const n of nfts) {
+    const item = withFungible.items.find((i) => i.id === n.mint);
+    assert.deepEqual([item.token_info.balance, item.token_info.associated_token_address], [1, n.tokenAccount]);
+  }
+  // The compressed list is part of the ledger's snapshot.
+  const { id } = (await admin(node.urls, 'POST', '/admin/snapshot')).body;
+  await admin(node.urls, 'POST', '/admin/compressed', { owner, count: 1 });
+  await admin(node.urls, 'POST', '/admin/restore', { id });
+  col = (await admin(node.urls, 'GET', '/admin/collection')).body;
+  assert.equal(col.compressed[owner].length, 3);
+});
+
 test('--no-das answers getAssetsByOwner as a node without the method', async (t) => {
   const node = await startNode(['--no-das', '--seed', '1']);
   t.after(() => node.stop());
