@@ -18,6 +18,11 @@ core::Result<ProgramAddress> TokenRecordAddress(const PublicKey& mint, const Pub
                             programs::TokenMetadata);
 }
 
+core::Result<ProgramAddress> AssociatedTokenAddress(const PublicKey& owner, const PublicKey& mint,
+                                                    const PublicKey& tokenProgram) {
+  return FindProgramAddress({owner.View(), tokenProgram.View(), mint.View()}, programs::AssociatedToken);
+}
+
 core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint, const PublicKey& program) {
   return FindProgramAddress({TextSeed("score"), mint.View()}, program);
 }

@@ -15,6 +15,9 @@ namespace vantry::chain {
 // Seeds "metadata", the Token Metadata program id, the mint, "token_record", the token account; program
 // Token Metadata. The record of a programmable NFT's token account.
 [[nodiscard]] core::Result<ProgramAddress> TokenRecordAddress(const PublicKey& mint, const PublicKey& tokenAccount);
+// Seeds the owner, the token program, the mint; program Associated Token Account.
+[[nodiscard]] core::Result<ProgramAddress> AssociatedTokenAddress(const PublicKey& owner, const PublicKey& mint,
+                                                                  const PublicKey& tokenProgram = programs::Token);
 // Seeds "score", the mint; program Highscore (or the one deployed on the cluster). The bump goes into the
 // highscore write instruction.
 [[nodiscard]] core::Result<ProgramAddress> HighscoreAddress(const PublicKey& mint,

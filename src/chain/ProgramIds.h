@@ -11,6 +11,8 @@ inline constexpr PublicKey System = SystemProgram::Id;
 inline constexpr PublicKey Token = PublicKey::Literal("TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA");
 // Token-2022 (Token Extensions): the same base account and mint layouts, under another program.
 inline constexpr PublicKey Token2022 = PublicKey::Literal("TokenzQdBNbLqP5VEhdkAS6EPFLC1PHnBqCXEpPxuEb");
+// Associated Token Account: the token account of an owner and mint that wallets use.
+inline constexpr PublicKey AssociatedToken = PublicKey::Literal("ATokenGPvbdGVxr1b2hvZbsiqW5xWH25efTNsLJA8knL");
 // The Instructions sysvar (programmable NFT instructions read it).
 inline constexpr PublicKey SysvarInstructions = PublicKey::Literal("Sysvar1nstructions1111111111111111111111111");
 // Metaplex Token Metadata.

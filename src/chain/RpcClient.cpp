@@ -289,6 +289,22 @@ RpcClient::Call<Signature> RpcClient::RequestAirdrop(PublicKey account, Lamports
   return Request("requestAirdrop", params.dump(), &RpcResponseParser::Signature);
 }
 
+// ---- digital assets ---------------------------------------------------------------------------------------------
+
+RpcClient::Call<DigitalAssetPage> RpcClient::GetAssetsByOwner(PublicKey owner, std::uint32_t page,
+                                                              std::uint32_t limit) {
+  // Named params, as the DAS API takes them.
+  const Json params{
+      {"ownerAddress", owner.ToBase58()}, {"page", page}, {"limit", limit}, {"options", Json{{"showFungible", true}}}};
+  auto asked = Request("getAssetsByOwner", params.dump(), &RpcResponseParser::AssetsByOwner);
+  auto answer = co_await asked;
+  if (answer)
+    _assetApi = AssetApi::Answered;
+  else if (answer.errorCode == -32601)
+    _assetApi = AssetApi::Missing;
+  co_return answer;
+}
+
 // ---- the node ---------------------------------------------------------------------------------------------------
 
 RpcClient::Call<std::string> RpcClient::GetHealth() { return Request("getHealth", "[]", &RpcResponseParser::Health); }

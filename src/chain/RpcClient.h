@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chain/Commitment.h"
+#include "chain/DigitalAssets.h"
 #include "chain/Message.h"
 #include "chain/RequestResult.h"
 #include "chain/RpcRecords.h"
@@ -111,6 +112,16 @@ class RpcClient {
   // requestAirdrop (development and test clusters): the airdrop transaction's signature.
   Call<Signature> RequestAirdrop(PublicKey account, Lamports amount, Commitment commitment = Commitment::Finalized);
 
+  // ---- digital assets (DAS, an indexing provider's addition) -------------------------------------------
+
+  // getAssetsByOwner: page `page` (from 1) of at most `limit` assets of `owner`, fungible holdings
+  // included (showFungible). A node without the method answers -32601; the client remembers that.
+  Call<DigitalAssetPage> GetAssetsByOwner(PublicKey owner, std::uint32_t page, std::uint32_t limit);
+  // Whether the node answers getAssetsByOwner, as learnt from its answers: a page means yes, method not
+  // found means no; other failures decide nothing.
+  enum class AssetApi { Unknown, Answered, Missing };
+  AssetApi KnownAssetApi() const { return _assetApi; }
+
   // ---- the node -------------------------------------------------------------------------------------------
 
   // getHealth: "ok" when healthy (an unhealthy node answers error -32005).
@@ -140,6 +151,7 @@ class RpcClient {
   RpcSettings _settings;
   std::uint64_t _nextId = 1;
   BlockhashSource _blockhashSource = BlockhashSource::Unknown;
+  AssetApi _assetApi = AssetApi::Unknown;
 };
 
 }  // namespace vantry::chain

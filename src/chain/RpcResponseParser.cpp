@@ -1,5 +1,6 @@
 #include "chain/RpcResponseParser.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/Result.h"
@@ -275,6 +276,125 @@ Result<Signature> ReadSignature(const Json& v) {
   return *signature;
 }
 
+// ---- DAS assets -------------------------------------------------------------------------------------------
+
+// Optional texts of an indexer's item: absent or null is empty; another type is a fault of the item.
+Result<std::string> OptionalText(const Json* object, const char* key, std::string_view what) {
+  const Json* v = object ? Field(*object, key) : nullptr;
+  if (!v || v->is_null()) return std::string();
+  if (!v->is_string()) return Missing(what, "a text");
+  return v->get<std::string>();
+}
+// An optional key: empty when absent, else it must be base58 of 32 bytes.
+Result<std::string> OptionalKey(const Json* object, const char* key, std::string_view what) {
+  auto text = OptionalText(object, key, what);
+  if (!text) return text;
+  if (!text->empty() && !PublicKey::FromBase58(*text)) return Missing(what, "a base58 key");
+  return text;
+}
+bool OptionalFlag(const Json* object, const char* key) {
+  const Json* v = object ? Field(*object, key) : nullptr;
+  return v && v->is_boolean() && v->get<bool>();  // "burnt": "<unknown>" and the like read as false
+}
+
+Result<DigitalAsset> ReadDigitalAsset(const Json& item) {
+  if (!item.is_object()) return Missing("the asset", "an object");
+  DigitalAsset a;
+  auto id = Base58Key<PublicKey>(item, "id", "asset.id");
+  if (!id) return Fail(id.Error());
+  a.id = id->ToBase58();
+  const Json* content = Field(item, "content");
+  const Json* metadata = content ? Field(*content, "metadata") : nullptr;
+  const Json* ownership = Field(item, "ownership");
+  const Json* tokenInfo = Field(item, "token_info");
+  const Json* royalty = Field(item, "royalty");
+  const struct {
+    std::string* into;
+    const Json* object;
+    const char* key;
+    const char* what;
+    bool isKey;
+  } texts[] = {
+      {&a.interfaceName, &item, "interface", "asset.interface", false},
+      {&a.jsonUri, content, "json_uri", "content.json_uri", false},
+      {&a.name, metadata, "name", "content.metadata.name", false},
+      {&a.symbol, metadata, "symbol", "content.metadata.symbol", false},
+      {&a.tokenStandard, metadata, "token_standard", "content.metadata.token_standard", false},
+      {&a.owner, ownership, "owner", "ownership.owner", true},
+      {&a.tokenProgram, tokenInfo, "token_program", "token_info.token_program", true},
+      {&a.tokenAccount, tokenInfo, "associated_token_address", "token_info.associated_token_address", true},
+  };
+  for (const auto& t : texts) {
+    auto v = t.isKey ? OptionalKey(t.object, t.key, t.what) : OptionalText(t.object, t.key, t.what);
+    if (!v) return Fail(v.Error());
+    *t.into = std::move(v).Value();
+  }
+  const Json* compression = Field(item, "compression");
+  a.compressed = OptionalFlag(compression, "compressed");
+  a.burnt = OptionalFlag(&item, "burnt");
+  a.frozen = OptionalFlag(ownership, "frozen");
+  if (const Json* authorities = Field(item, "authorities"); authorities && authorities->is_array()) {
+    // The update authority is the one with the "full" scope; without scopes, the first.
+    for (const Json& entry : *authorities) {
+      auto address = OptionalKey(&entry, "address", "authorities.address");
+      if (!address || address->empty()) continue;
+      const Json* scopes = Field(entry, "scopes");
+      const bool full =
+          scopes && scopes->is_array() && std::find(scopes->begin(), scopes->end(), "full") != scopes->end();
+      if (a.updateAuthority.empty() || full) a.updateAuthority = *address;
+      if (full) break;
+    }
+  }
+  if (const Json* creators = Field(item, "creators"); creators && creators->is_array()) {
+    for (const Json& entry : *creators) {
+      auto address = OptionalKey(&entry, "address", "creators.address");
+      if (!address || address->empty()) continue;
+      DigitalAssetCreator c{*address, OptionalFlag(&entry, "verified"), 0};
+      if (const Json* share = Field(entry, "share");
+          share && share->is_number_unsigned() && share->get<std::uint64_t>() <= 100)
+        c.share = static_cast<std::int32_t>(share->get<std::uint64_t>());
+      a.creators.push_back(std::move(c));
+    }
+  }
+  if (const Json* bps = royalty ? Field(*royalty, "basis_points") : nullptr;
+      bps && bps->is_number_unsigned() && bps->get<std::uint64_t>() <= 10000)
+    a.sellerFeeBasisPoints = static_cast<std::int32_t>(bps->get<std::uint64_t>());
+  if (const Json* balance = tokenInfo ? Field(*tokenInfo, "balance") : nullptr; balance && !balance->is_null()) {
+    auto n = U64(*balance, "token_info.balance");
+    if (!n) return Fail(n.Error());
+    a.balance = *n;
+  }
+  if (const Json* decimals = tokenInfo ? Field(*tokenInfo, "decimals") : nullptr; decimals && !decimals->is_null()) {
+    auto n = U64(*decimals, "token_info.decimals");
+    if (!n || *n > 255) return Missing("token_info.decimals", "a count of decimals");
+    a.decimals = static_cast<int>(*n);
+  }
+  return a;
+}
+
+// Items that cannot be read are left out with their reason (at most this many reasons are kept).
+constexpr std::size_t MaxSkipReasons = 16;
+
+Result<DigitalAssetPage> ReadDigitalAssetPage(const Json& r) {
+  if (!r.is_object()) return Missing("the result", "an object");
+  const Json* items = Field(r, "items");
+  if (!items || !items->is_array()) return Missing("the result's items", "a list");
+  DigitalAssetPage page;
+  if (const Json* total = Field(r, "total"); total && total->is_number_unsigned())
+    page.total = total->get<std::uint64_t>();
+  page.itemsSeen = items->size();
+  page.items.reserve(items->size());
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    auto asset = ReadDigitalAsset((*items)[i]);
+    if (asset) {
+      page.items.push_back(std::move(asset).Value());
+    } else if (page.skipped.size() < MaxSkipReasons) {
+      page.skipped.push_back("item " + std::to_string(i) + ": " + asset.Error());
+    }
+  }
+  return page;
+}
+
 // ---- the JSON-RPC envelope --------------------------------------------------------------------------------
 
 // Parses JSON text into `out`; false (with a reason in `info`) for anything that is not JSON.
@@ -466,6 +586,10 @@ RequestResult<ResponseValue<SimulationResult>> RpcResponseParser::Simulation(con
 RequestResult<std::vector<ProgramAccount>> RpcResponseParser::ProgramAccounts(const RpcAnswer& answer) {
   return ParseWith<std::vector<ProgramAccount>>(
       answer, [](const Json& r) { return ReadList<ProgramAccount>(r, "the program accounts", ReadProgramAccount); });
+}
+
+RequestResult<DigitalAssetPage> RpcResponseParser::AssetsByOwner(const RpcAnswer& answer) {
+  return ParseWith<DigitalAssetPage>(answer, ReadDigitalAssetPage);
 }
 
 RequestResult<std::string> RpcResponseParser::Health(const RpcAnswer& answer) {

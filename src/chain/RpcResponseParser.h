@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chain/DigitalAssets.h"
 #include "chain/RequestResult.h"
 #include "chain/RpcRecords.h"
 #include "chain/Signature.h"
@@ -79,6 +80,9 @@ struct RpcResponseParser {
   static RequestResult<chain::Signature> Signature(const RpcAnswer& answer);
   static RequestResult<ResponseValue<SimulationResult>> Simulation(const RpcAnswer& answer);
   static RequestResult<std::vector<ProgramAccount>> ProgramAccounts(const RpcAnswer& answer);
+  // getAssetsByOwner (DAS): a page of assets. The page fails only when it is not one; an item that cannot
+  // be read is left out, its reason in `skipped`.
+  static RequestResult<DigitalAssetPage> AssetsByOwner(const RpcAnswer& answer);
   // getHealth: "ok".
   static RequestResult<std::string> Health(const RpcAnswer& answer);
   static RequestResult<NodeVersion> Version(const RpcAnswer& answer);
