@@ -6,6 +6,7 @@
 #include "chain/TokenMetadataProgram.h"
 #include "chain/WalletBase.h"
 #include "core/Log.h"
+#include "nft/NftService.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/ServiceFactory.h"
@@ -22,6 +23,8 @@ void MetaPlexInteractionService::Awake() {
 void MetaPlexInteractionService::BurnNFt(const VantryNft& nft) { core::StartDetached(BurnAsync(nft)); }
 
 core::Task<core::Result<chain::Signature>> MetaPlexInteractionService::BurnAsync(VantryNft nft) {
+  // Nothing is built or sent for an NFT that cannot be burned here (a compressed one has no token account).
+  if (nft.Compressed) co_return core::Fail(NftService::CompressedNotBurnable);
   auto holder = ServiceFactory::Instance().Resolve<WalletHolderService>();
   if (!holder || !holder->BaseWallet) co_return core::Fail("no wallet is logged in");
   auto blockHash = co_await holder->BaseWallet->ActiveRpcClient().GetRecentBlockhash(chain::Commitment::Finalized);

@@ -15,6 +15,7 @@ using core::LogLevel;
 
 struct NftLoadPipeline::Item {
   std::string mint;
+  std::optional<NftMetadata> listed;  // from the listing: no metadata account is read
   std::optional<std::size_t> sameAs;  // an earlier item of the same mint: it gets that one's outcome
   bool done = false;
   std::optional<VantryNft> nft;
@@ -175,12 +176,14 @@ struct AllEnded {
 };
 }  // namespace
 
-core::Task<core::Status> NftLoadPipeline::Run(std::vector<std::string> mints, Deliver deliver) {
+core::Task<core::Status> NftLoadPipeline::Run(std::vector<std::string> mints, Deliver deliver,
+                                              std::vector<std::optional<NftMetadata>> listed) {
   _deliver = std::move(deliver);
   for (auto& m : VantryNft::GetIgnoreTokenList().TokenList) _ignored.insert(m);
   _items.resize(mints.size());
   for (std::size_t i = 0; i < mints.size(); ++i) {
     _items[i].mint = std::move(mints[i]);
+    if (i < listed.size()) _items[i].listed = std::move(listed[i]);
     for (std::size_t j = 0; j < i && !_items[i].sameAs; ++j)
       if (_items[j].mint == _items[i].mint && !_items[j].sameAs) _items[i].sameAs = j;
   }
@@ -234,6 +237,12 @@ core::Task<void> NftLoadPipeline::Look(std::size_t index) {
       co_return;
     }
   }
+  if (item.listed) {
+    auto loading = LoadDocument(item, std::move(*item.listed), std::nullopt);
+    Keep(item, co_await loading);
+    Finished(index);
+    co_return;
+  }
   auto address = chain::MetadataAddress(*key);
   if (!address || abandoned()) {
     Finished(index);
@@ -257,20 +266,29 @@ core::Task<void> NftLoadPipeline::Look(std::size_t index) {
     Finished(index);
     co_return;
   }
-  auto loaded = co_await LoadFromAccount(item, *account);
+  Keep(item, co_await LoadFromAccount(item, *account));
+  Finished(index);
+}
+
+void NftLoadPipeline::Keep(Item& item, core::Result<VantryNft> loaded) {
   if (loaded) {
     item.nft = std::move(loaded).Value();
   } else {
     item.ignore = Ignore::Unparsable;
     item.reason = loaded.Error();
   }
-  Finished(index);
 }
 
 core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadFromAccount(Item& item, const chain::AccountInfo& account) {
   auto parsed = chain::TokenMetadata::ParseBase64(account.data.front());
   if (!parsed) co_return core::Fail(parsed.Error());
-  NftMetadata metadata = VantryNft::MetadataFromChain(parsed.Value());
+  // Named first: g++ 12 miscompiles temporaries holding strings inside a co_await.
+  auto loading = LoadDocument(item, VantryNft::MetadataFromChain(parsed.Value()), account);
+  co_return co_await loading;
+}
+
+core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadDocument(Item& item, NftMetadata metadata,
+                                                                  std::optional<chain::AccountInfo> account) {
   auto fetched = co_await VantryFileLoader::FetchJson<NftJson>(metadata.data.url);
   if (!fetched.result && fetched.transient) {
     // A document that fails for a moment (no answer, 5xx, 429) is no failure: the NFT comes from its

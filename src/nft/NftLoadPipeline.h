@@ -3,7 +3,8 @@
 // lookup of each mint would have, delivered in the order of the mints.
 //
 // For each mint: the ignore list, then (when allowed) the disk cache, decoded on a worker; only without a cache
-// answer is the metadata address derived. The metadata accounts of all mints that need them are read with
+// answer is the metadata address derived (or, for an asset the listing described, such as a compressed NFT,
+// its document fetched at once). The metadata accounts of all mints that need them are read with
 // getMultipleAccounts, at most 100 keys a call, gathered while the lookups start; documents and images are
 // fetched in parallel (the HTTP client limits connections per host); images are decoded, shrunk to the
 // thumbnail size, encoded as PNG and written to the cache on the worker pool. A document that gets no
@@ -62,7 +63,10 @@ class NftLoadPipeline {
 
   // Looks up every mint and delivers them in order. Fails with the node's reason when metadata accounts
   // could not be read; completes once every lookup it started has ended. Once per pipeline.
-  core::Task<core::Status> Run(std::vector<std::string> mints, Deliver deliver);
+  // `listed`: per mint (empty or as long as `mints`), metadata the listing already gave, for an asset that
+  // has no metadata account (a compressed NFT): its lookup goes from the cache straight to the document.
+  core::Task<core::Status> Run(std::vector<std::string> mints, Deliver deliver,
+                               std::vector<std::optional<NftMetadata>> listed = {});
 
   // After a failed Run: the mint at which delivery stopped.
   const std::string& FailedMint() const;
@@ -77,6 +81,11 @@ class NftLoadPipeline {
 
   core::Task<void> Look(std::size_t index);
   core::Task<core::Result<VantryNft>> LoadFromAccount(Item& item, const chain::AccountInfo& account);
+  // The document, the image and the cache files of metadata read from the account or the listing.
+  core::Task<core::Result<VantryNft>> LoadDocument(Item& item, NftMetadata metadata,
+                                                   std::optional<chain::AccountInfo> account);
+  // An item's record, or why it could not be parsed (it goes on the ignore list).
+  void Keep(Item& item, core::Result<VantryNft> loaded);
   void Finished(std::size_t index);
   void DeliverReady();
 

@@ -1,10 +1,13 @@
 #include "nft/NftService.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
 
+#include "chain/KnownAddresses.h"
 #include "chain/ProgramIds.h"
+#include "chain/RpcClient.h"
 #include "chain/WalletBase.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
@@ -58,13 +61,13 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
   // While the node lists the wallet, the cache files of what it held at its last load are read and decoded:
   // from the next turn of the loop on, once the listing's request is on the wire.
   auto readAhead = std::make_shared<NftCachePrefetch>(core::WorkerPool::Default());
-  auto listing = GetOwnedTokenAccounts(publicKey);
+  auto listing = ListHoldings(wallet->ActiveRpcClient(), publicKey);
   if (tryUseLocalContent)
     core::MainLoop::Main().GetDispatcher().Post([readAhead, publicKey] {
       readAhead->Start(NftCacheIndex::Mints(engine::Application::DataFiles(), publicKey));
     });
-  auto accounts = co_await listing;
-  if (!accounts) {
+  auto holdings = co_await listing;
+  if (!holdings) {
     Notice("Could not load Token Accounts, are you connected to the internet?");
     co_return;
   }
@@ -74,31 +77,35 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
   auto dummy = CreateDummyLocalNft(*wallet);
   MetaPlexNFts.push_back(dummy);
   router->RaiseMessage(NftArrivedMessage(dummy));
-  router->RaiseMessage(TokenAccountsListedMessage{accounts->size()});
-  Notice(std::to_string(accounts->size()) + " token accounts loaded. Getting data now.");
+  router->RaiseMessage(TokenAccountsListedMessage{holdings->size()});
+  Notice(std::to_string(holdings->size()) + " token accounts loaded. Getting data now.");
   // The accounts that hold something, looked up all at once; their outcomes arrive here in this order.
-  std::vector<const chain::TokenAccount*> held;
+  std::vector<const Holding*> held;
   std::vector<std::string> mints;
-  for (const chain::TokenAccount& account : *accounts) {
-    if (!(std::strtod(account.Info.tokenAmount.amount.c_str(), nullptr) > 0)) continue;
-    held.push_back(&account);
-    mints.push_back(account.Info.mint);
+  std::vector<std::optional<NftMetadata>> listed;
+  for (Holding& holding : *holdings) {
+    if (!(std::strtod(holding.account.Info.tokenAmount.amount.c_str(), nullptr) > 0)) continue;
+    held.push_back(&holding);
+    mints.push_back(holding.account.Info.mint);
+    listed.push_back(std::move(holding.listed));
   }
   const std::vector<std::string> heldMints = mints;
   NftLoadPipeline pipeline(wallet->ActiveRpcClient(), core::WorkerPool::Default(), tryUseLocalContent, NftImageSize,
                            readAhead.get());
   NftLoadPipeline::Deliver arrived = [&](std::size_t index, std::optional<VantryNft> found) {
-    const chain::TokenAccount& account = *held[index];
+    const chain::TokenAccount& account = held[index]->account;
     if (found) {
       auto nft = std::make_shared<VantryNft>(std::move(*found));
       nft->TokenAccount = account;
+      nft->Compressed = held[index]->compressed;
       MetaPlexNFts.push_back(nft);
       router->RaiseMessage(NftArrivedMessage(nft));
     } else {
       router->RaiseMessage(TokenArrivedMessage(account.Info));
     }
   };
-  auto ran = co_await pipeline.Run(std::move(mints), std::move(arrived));
+  auto running = pipeline.Run(std::move(mints), std::move(arrived), std::move(listed));
+  auto ran = co_await running;
   if (!ran) {
     // Reading metadata accounts failed: the load ends at the first NFT of that read, without its finished
     // message.
@@ -149,6 +156,107 @@ core::Task<std::optional<std::vector<chain::TokenAccount>>> NftService::GetOwned
   co_return accounts;
 }
 
+core::Task<std::optional<std::vector<NftService::Holding>>> NftService::ListHoldings(chain::RpcClient& rpc,
+                                                                                      std::string publicKey) {
+  auto owner = chain::PublicKey::FromBase58(publicKey);
+  if (UseAssetListing && owner && rpc.KnownAssetApi() != chain::RpcClient::AssetApi::Missing) {
+    auto assets = ListAssets(rpc, *owner);
+    if (auto listed = co_await assets) co_return listed;
+  }
+  auto reading = GetOwnedTokenAccounts(std::move(publicKey));
+  auto accounts = co_await reading;
+  if (!accounts) co_return std::nullopt;
+  std::vector<Holding> holdings;
+  holdings.reserve(accounts->size());
+  for (auto& account : *accounts) holdings.push_back(Holding{std::move(account), std::nullopt, false});
+  co_return holdings;
+}
+
+core::Task<std::optional<std::vector<NftService::Holding>>> NftService::ListAssets(chain::RpcClient& rpc,
+                                                                                   chain::PublicKey owner) {
+  const std::string ownerText = owner.ToBase58();
+  std::vector<Holding> holdings;
+  std::size_t seen = 0;
+  const std::uint32_t pageSize = std::clamp<std::uint32_t>(AssetPageSize, 1, 1000);
+  for (std::uint32_t page = 1;; ++page) {
+    if (page > MaxAssetPages || seen >= MaxAssets) {
+      Log::Warning("The asset listing stops at " + std::to_string(seen) + " assets (" + std::to_string(page - 1) +
+                   " pages): the node keeps paging");
+      break;
+    }
+    auto asked = rpc.GetAssetsByOwner(owner, page, pageSize);
+    auto answer = co_await asked;
+    if (!answer) {
+      if (rpc.KnownAssetApi() == chain::RpcClient::AssetApi::Missing)
+        Log::Info("The node has no asset listing (getAssetsByOwner); reading token accounts");
+      else
+        Log::Warning("The asset listing failed (" + answer.reason + "); reading token accounts instead");
+      co_return std::nullopt;
+    }
+    const chain::DigitalAssetPage& got = *answer.result;
+    for (const std::string& why : got.skipped) Log::Warning("An asset of the listing was left out: " + why);
+    if (got.itemsSeen > got.skipped.size() + got.items.size())
+      Log::Warning("The asset listing left out " +
+                   std::to_string(got.itemsSeen - got.items.size() - got.skipped.size()) + " more unreadable assets");
+    seen += got.itemsSeen;
+    for (const chain::DigitalAsset& asset : got.items) {
+      if (holdings.size() >= MaxAssets) break;
+      if (asset.burnt) continue;
+      if (!asset.owner.empty() && asset.owner != ownerText) {
+        Log::Warning("The asset listing named " + asset.id + " with another owner; left out");
+        continue;
+      }
+      Holding h;
+      h.compressed = asset.compressed;
+      chain::TokenAccountInfoDetails& info = h.account.Info;
+      info.mint = asset.id;
+      info.owner = ownerText;
+      info.state = asset.frozen ? "frozen" : "initialized";
+      h.account.program = asset.tokenProgram.empty() ? chain::programs::Token.ToBase58() : asset.tokenProgram;
+      if (asset.Fungible()) {
+        info.tokenAmount.amount = std::to_string(asset.balance.value_or(0));
+        info.tokenAmount.decimals = asset.decimals.value_or(0);
+      } else {
+        info.tokenAmount.amount = "1";
+      }
+      if (asset.compressed) {
+        // No token account: the asset id stands for it (the selection's key), and the listing's metadata
+        // for the metadata account it does not have.
+        h.account.PublicKey = asset.id;
+        h.account.program.clear();
+        NftMetadata m;
+        m.authority = asset.updateAuthority;
+        m.mint = asset.id;
+        m.data.name = asset.name;
+        m.data.symbol = asset.symbol;
+        m.data.url = asset.jsonUri;
+        m.data.seller_fee_basis_points = asset.sellerFeeBasisPoints;
+        for (const auto& c : asset.creators) m.data.creators.push_back(NftCreator{c.address, c.verified, c.share});
+        h.listed = std::move(m);
+      } else if (!asset.tokenAccount.empty()) {
+        h.account.PublicKey = asset.tokenAccount;
+      } else {
+        // Without token_info the holding is the wallet's associated token account, as wallets keep them.
+        auto program = chain::PublicKey::FromBase58(h.account.program);
+        auto mint = chain::PublicKey::FromBase58(asset.id);
+        auto address = program && mint ? chain::AssociatedTokenAddress(owner, *mint, *program)
+                                       : core::Result<chain::ProgramAddress>(core::Fail("not keys"));
+        if (!address) {
+          Log::Warning("The asset listing named " + asset.id + " under an unknown token program; left out");
+          continue;
+        }
+        h.account.PublicKey = address->address.ToBase58();
+      }
+      holdings.push_back(std::move(h));
+    }
+    // A short page is the last; so is one at or past the count the node gave for the whole listing.
+    if (got.itemsSeen < pageSize ||
+        (got.total && *got.total <= static_cast<std::uint64_t>(page) * pageSize && *got.total > got.itemsSeen))
+      break;
+  }
+  co_return holdings;
+}
+
 std::shared_ptr<VantryNft> NftService::CreateDummyLocalNft(const chain::WalletBase& wallet) const {
   const std::string key = wallet.Account() ? wallet.Account()->PublicKey.ToBase58() : std::string();
   auto nft = std::make_shared<VantryNft>();
@@ -168,7 +276,14 @@ std::shared_ptr<VantryNft> NftService::CreateDummyLocalNft(const chain::WalletBa
 }
 
 bool NftService::IsDummyNft(const VantryNft& nft) {
-  return nft.TokenAccount && !nft.MetaplexData.mint.empty() && nft.MetaplexData.mint == nft.TokenAccount->PublicKey;
+  return !nft.Compressed && nft.TokenAccount && !nft.MetaplexData.mint.empty() &&
+         nft.MetaplexData.mint == nft.TokenAccount->PublicKey;
+}
+
+std::optional<std::string> NftService::WhyNotBurnable(const VantryNft& nft) {
+  if (nft.Compressed) return std::string(CompressedNotBurnable);
+  if (IsDummyNft(nft)) return std::string("The stand-in NFT of the wallet's key cannot be burned.");
+  return std::nullopt;
 }
 
 void NftService::SelectNft(const std::shared_ptr<VantryNft>& nft) {

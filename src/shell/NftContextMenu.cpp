@@ -43,7 +43,16 @@ void NftContextMenu::Open(NftItemView& nftItemView) {
     NftNameText->text =
         engine::TextLayout::Elide(currentNft->MetaplexData.data.name, t.fontSize, t.bold, t.Object().transform.size.x);
   }
-  if (BurnButton) BurnButton->Object().SetActive(!NftService::IsDummyNft(*currentNft));
+  if (BurnButton) {
+    BurnButton->Object().SetActive(!NftService::IsDummyNft(*currentNft));
+    // A compressed NFT keeps the button, dimmed, with the reason where the confirmation goes.
+    auto refused = NftService::WhyNotBurnable(*currentNft);
+    BurnButton->interactable = !refused;
+    if (refused && ConfirmText && !NftService::IsDummyNft(*currentNft)) {
+      ConfirmText->text = *refused;
+      ConfirmText->Object().SetActive(true);
+    }
+  }
   const HighscoreEntry* entry = NftItemView::EntryOf(*currentNft);
   // Without an entry (it is made when the NFT arrives) there is nothing to show yet.
   if (PowerLevelText)
@@ -76,6 +85,10 @@ void NftContextMenu::OnSelectClicked() {
 
 void NftContextMenu::OnBurnClicked() {
   if (!currentNft || NftService::IsDummyNft(*currentNft)) return;
+  if (auto refused = NftService::WhyNotBurnable(*currentNft)) {
+    Notice(*refused);
+    return;
+  }
   if (!_burnArmed) {
     _burnArmed = true;
     if (ConfirmText) {

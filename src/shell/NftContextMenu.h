@@ -4,7 +4,8 @@
 //
 // Burning destroys the NFT, so it takes two taps: the first shows "Burn <name>? This cannot be undone."
 // and turns the burn button into the confirmation; the second sends the burn. Opening or closing the
-// menu disarms it. The dummy NFT (the wallet's own key, no mint on chain) offers no burn. The menu sends
+// menu disarms it. The dummy NFT (the wallet's own key, no mint on chain) offers no burn; a compressed NFT
+// shows the burn button dimmed, with the reason it cannot be burned. The menu sends
 // the burn, tells the player it was sent, follows it to confirmed and then drops the NFT from the NFT
 // service's records and rebuilds the lists it was given (the burn service itself reloads nothing). A
 // refused burn is told as a notice with the node's reason.

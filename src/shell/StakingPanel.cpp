@@ -246,7 +246,10 @@ core::Task<void> StakingPanel::Act(int action) {
     auto mint =
         nfts && nfts->SelectedNft ? chain::PublicKey::FromBase58(nfts->SelectedNft->MetaplexData.mint) : std::nullopt;
     auto tokenAccount = nfts ? chain::PublicKey::FromBase58(nfts->GetSelectedNftPubKey()) : std::nullopt;
-    if (mint && tokenAccount) {
+    if (nfts && nfts->SelectedNft && nfts->SelectedNft->Compressed) {
+      // A compressed NFT has no token account to deposit: nothing is sent.
+      gemfarm::StakingService::Notice("Compressed NFTs cannot be staked here yet.");
+    } else if (mint && tokenAccount) {
       co_await staking->StakeAsync(*mint, *tokenAccount);
     } else {
       gemfarm::StakingService::Notice("Select an NFT to stake first");

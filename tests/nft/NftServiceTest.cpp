@@ -129,8 +129,8 @@ TEST_F(NftServiceTest, WarmLoadServesTheCacheAndRestoresTheSelection) {
   Load(true);
   // Only the two NFTs without a cached image are read again (their document, and one image that is 404).
   EXPECT_EQ(http.GetsSent() - gets, 3u);
-  EXPECT_EQ(http.PostsSent() - posts, 3u)
-      << "token accounts of both token programs, and the two incomplete NFTs' metadata in one call";
+  EXPECT_EQ(http.PostsSent() - posts, 2u)
+      << "one page of the asset listing, and the two incomplete NFTs' metadata in one call";
   auto selected = std::find(events.begin(), events.end(), "selected:Night Owl");
   ASSERT_NE(selected, events.end());
   EXPECT_LT(selected - events.begin(), static_cast<long>(events.size()) - 1) << "before the finished message";
@@ -164,6 +164,8 @@ TEST_F(NftServiceTest, SecondRequestWhileLoadingIsRefusedAndUnreadableAccountsEn
   auto second = nfts->RequestNftsFromPublicKey(key, true);
   EXPECT_EQ(runner->notices, (std::vector<std::string>{"Loading in progress."}));
   runner->RunUntil([&] { return first.IsDone(); }, 60);
+  // The asset listing fails, and so does the token-account road it falls back to.
+  node->AdminCall("POST", "/admin/fault", R"({"method":"getAssetsByOwner","httpStatus":500,"times":1})");
   node->AdminCall("POST", "/admin/fault", R"({"method":"getTokenAccountsByOwner","httpStatus":500,"times":1})");
   Load(true);
   EXPECT_EQ(events, (std::vector<std::string>{"started"})) << "no finished message";
@@ -209,6 +211,8 @@ TEST_F(NftServiceTest, BurnWithoutANodeOnlySaysThereIsNoBlockhash) {
 }
 
 TEST_F(NftServiceTest, AnswersOutOfOrderAndLateGiveTheMessagesAndNoticesOfASequentialLoad) {
+  // In the SPL Token accounts' order: the token-account road.
+  nfts->UseAssetListing = false;
   // The one-mint lookup, one mint after another, as the game once loaded: the sequence to match.
   auto accounts = runner->Await(rpc->GetTokenAccountsByOwner(*chain::PublicKey::FromBase58(key), chain::programs::Token,
                                                              chain::Commitment::Finalized));
@@ -251,9 +255,8 @@ TEST_F(NftServiceTest, AColdLoadOfManyNftsTakesOneMetadataCallPerHundredAndTwoGe
   Load(false);
   ASSERT_EQ(events.back(), "finished");
   EXPECT_EQ(nfts->MetaPlexNFts.size(), 1u + 149u) << "the dummy and every NFT but the lost document";
-  // getTokenAccountsByOwner for each token program + ⌈151/100⌉ getMultipleAccounts (the 150 mints and the
-  // game token's).
-  EXPECT_EQ(http.PostsSent() - posts, 2u + 2u);
+  // One page of the asset listing + ⌈151/100⌉ getMultipleAccounts (the 150 mints and the game token's).
+  EXPECT_EQ(http.PostsSent() - posts, 1u + 2u);
   EXPECT_EQ(http.GetsSent() - gets, 2u * 150u - 2u);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Texture.h"
 #include "engine/Widgets.h"
+#include "gemfarm/StakingService.h"
 #include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
 #include "services/Messages.h"
@@ -13,6 +14,7 @@
 #include "shell/NftItemListView.h"
 #include "shell/NftItemView.h"
 #include "shell/PagedView.h"
+#include "shell/StakingPanel.h"
 #include "shell/TabBarComponent.h"
 
 namespace vantry {
@@ -157,6 +159,49 @@ TEST_F(NftListViewTest, SelectingFromTheMenuRebuildsTheListMovesTheMarkerAndGoes
   list->allNftItemViews[0]->Button->Press();
   ASSERT_TRUE(menu->SelectButton->Press());
   EXPECT_EQ(runner.notices, std::vector<std::string>{"Sky Finch selected"}) << "its own picture: nothing more to say";
+}
+
+TEST_F(NftListViewTest, ACompressedNftsBurnButtonIsDimmedWithItsReasonAndSendsNothing) {
+  menu->BurnButton = &runner.scene.CreateObject("BurnButton", menu->Root).AddComponent<engine::Button>();
+  menu->ConfirmText = &runner.scene.CreateObject("Confirm", menu->Root).AddComponent<engine::Text>();
+  auto leaf = Nft("LeafAAAAmint", "CNFT", "Leaf Lark");
+  leaf->Compressed = true;
+  leaf->TokenAccount->PublicKey = "LeafAAAAmint";  // the asset id stands for the missing token account
+  nfts->MetaPlexNFts = {leaf, Nft("BBBBBBBBmint", "VNTY", "Night Owl")};
+  list->UpdateContent();
+  ASSERT_EQ(list->allNftItemViews.size(), 2u);
+
+  list->allNftItemViews[0]->Button->Press();
+  ASSERT_TRUE(menu->Root->ActiveSelf());
+  EXPECT_TRUE(menu->BurnButton->Object().ActiveSelf()) << "shown, unlike the stand-in's";
+  EXPECT_FALSE(menu->BurnButton->interactable);
+  EXPECT_TRUE(menu->ConfirmText->Object().ActiveSelf());
+  EXPECT_EQ(menu->ConfirmText->text, NftService::CompressedNotBurnable);
+  menu->OnBurnClicked();
+  menu->OnBurnClicked();
+  EXPECT_FALSE(menu->BurnArmed()) << "never armed, so never sent";
+  EXPECT_EQ(runner.notices.back(), NftService::CompressedNotBurnable);
+
+  // The menu opened for a regular NFT afterwards burns as before.
+  menu->Close();
+  list->allNftItemViews[1]->Button->Press();
+  EXPECT_TRUE(menu->BurnButton->interactable);
+  EXPECT_FALSE(menu->ConfirmText->Object().ActiveSelf());
+  menu->OnBurnClicked();
+  EXPECT_TRUE(menu->BurnArmed());
+}
+
+TEST_F(NftListViewTest, ASelectedCompressedNftIsNotOfferedForStaking) {
+  runner.scene.CreateObject("StakingService").AddComponent<gemfarm::StakingService>();
+  auto& panel = runner.scene.CreateObject("Staking").AddComponent<StakingPanel>();
+  panel.stake_btn = &runner.scene.CreateObject("StakeButton").AddComponent<engine::Button>();
+  runner.Frame();
+  auto leaf = Nft("LeafAAAAmint", "CNFT", "Leaf Lark");
+  leaf->Compressed = true;
+  nfts->SelectNft(leaf);
+  ASSERT_TRUE(panel.stake_btn->Press());
+  runner.Frame();
+  EXPECT_EQ(runner.notices.back(), "Compressed NFTs cannot be staked here yet.");
 }
 
 TEST(TabBarComponent, EachActiveButtonInHierarchyOrderChangesToThePageOfItsPosition) {
