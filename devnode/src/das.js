@@ -106,8 +106,9 @@ function fungibleAssetOf(mint, program, owner, address, ta, m, meta) {
 /**
  * The method over a chain; `documentOf(id b58)` gives the demo document of an asset or null,
  * `compressedOf(owner b58)` the owner's compressed NFTs. With `options.showFungible` (or
- * `displayOptions.showFungible`) fungible holdings with a balance are listed too, and every token holding
- * carries token_info with its balance and token account, as indexing providers answer.
+ * `displayOptions.showFungible`) fungible holdings with a balance are listed too (with `showZeroBalance`
+ * also empty ones), and every token holding carries token_info with its balance and token account, as
+ * indexing providers answer.
  */
 function getAssetsByOwner(chain, documentOf, compressedOf = () => []) {
   const fn = (params) => {
@@ -121,12 +122,13 @@ function getAssetsByOwner(chain, documentOf, compressedOf = () => []) {
     if (!Number.isInteger(limit) || limit < 1 || limit > MAX_LIMIT) throw new RpcError(-32602, `Invalid params: limit must be 1..${MAX_LIMIT}`);
     const options = (p.options && typeof p.options === 'object' ? p.options : null) || (p.displayOptions && typeof p.displayOptions === 'object' ? p.displayOptions : {});
     const fungible = options.showFungible === true;
+    const zeroBalance = fungible && options.showZeroBalance === true;
     const all = [];
     for (const program of [ids.token, ids.token2022]) {
       for (const { pubkey, account: ta } of chain.programAccounts(program)) {
         if (ta.data.length < 165 || !ta.data.subarray(32, 64).equals(owner.toBuffer())) continue;
         const amount = ta.data.readBigUInt64LE(64);
-        if (amount === 0n) continue;
+        if (amount === 0n && !zeroBalance) continue;
         const mint = new PublicKey(ta.data.subarray(0, 32));
         const m = chain.getAccount(mint);
         if (!m || !m.owner.equals(program) || m.data.length < 82) continue;

@@ -179,6 +179,9 @@ test('getAssetsByOwner lists compressed NFTs, and fungible holdings with showFun
   const gameAccounts = await tokenAccounts(node.urls.rpc, owner, TOKEN);
   assert.equal(game.token_info.associated_token_address, gameAccounts.find((a) => a.account.data.parsed.info.mint === col.gameTokenMint).pubkey);
   assert.ok(!withFungible.items.some((i) => i.id === col.emptyTokenMint), 'an empty holding is not listed');
+  const withEmpty = (await rpc(node.urls.rpc, 'getAssetsByOwner', { ownerAddress: owner, options: { showFungible: true, showZeroBalance: true } })).result;
+  assert.equal(withEmpty.items.find((i) => i.id === col.emptyTokenMint).token_info.balance, 0, 'unless asked for');
+  assert.equal(withEmpty.total, withFungible.total + 1);
   for (const n of nfts) {
     const item = withFungible.items.find((i) => i.id === n.mint);
     assert.deepEqual([item.token_info.balance, item.token_info.associated_token_address], [1, n.tokenAccount]);

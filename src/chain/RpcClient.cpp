@@ -294,8 +294,10 @@ RpcClient::Call<Signature> RpcClient::RequestAirdrop(PublicKey account, Lamports
 RpcClient::Call<DigitalAssetPage> RpcClient::GetAssetsByOwner(PublicKey owner, std::uint32_t page,
                                                               std::uint32_t limit) {
   // Named params, as the DAS API takes them.
-  const Json params{
-      {"ownerAddress", owner.ToBase58()}, {"page", page}, {"limit", limit}, {"options", Json{{"showFungible", true}}}};
+  const Json params{{"ownerAddress", owner.ToBase58()},
+                    {"page", page},
+                    {"limit", limit},
+                    {"options", Json{{"showFungible", true}, {"showZeroBalance", true}}}};
   auto asked = Request("getAssetsByOwner", params.dump(), &RpcResponseParser::AssetsByOwner);
   auto answer = co_await asked;
   if (answer)

@@ -115,7 +115,8 @@ class RpcClient {
   // ---- digital assets (DAS, an indexing provider's addition) -------------------------------------------
 
   // getAssetsByOwner: page `page` (from 1) of at most `limit` assets of `owner`, fungible holdings
-  // included (showFungible). A node without the method answers -32601; the client remembers that.
+  // included, empty ones too (showFungible, showZeroBalance), as the token accounts list them. A node
+  // without the method answers -32601; the client remembers that.
   Call<DigitalAssetPage> GetAssetsByOwner(PublicKey owner, std::uint32_t page, std::uint32_t limit);
   // Whether the node answers getAssetsByOwner, as learnt from its answers: a page means yes, method not
   // found means no; other failures decide nothing.

@@ -180,8 +180,8 @@ core::Task<std::optional<std::vector<NftService::Holding>>> NftService::ListAsse
   const std::uint32_t pageSize = std::clamp<std::uint32_t>(AssetPageSize, 1, 1000);
   for (std::uint32_t page = 1;; ++page) {
     if (page > MaxAssetPages || seen >= MaxAssets) {
-      Log::Warning("The asset listing stops at " + std::to_string(seen) + " assets (" + std::to_string(page - 1) +
-                   " pages): the node keeps paging");
+      Log::Warning("The asset listing stops at " + std::to_string(holdings.size()) + " assets (" +
+                   std::to_string(page - 1) + " pages): the node keeps paging");
       break;
     }
     auto asked = rpc.GetAssetsByOwner(owner, page, pageSize);

@@ -161,21 +161,25 @@ TEST_F(NftListingTest, ACompressedNftIsSelectedAndKeptLikeAnyOtherButNeverBurned
 
 TEST_F(NftListingTest, EveryPageIsReadAndAListingThatPagesOnStopsAtItsBounds) {
   AddCompressed(3);
+  std::size_t listed = 0;
+  runner->router->AddHandler(
+      Handler<TokenAccountsListedMessage>::From([&](const TokenAccountsListedMessage& m) { listed = m.Count; }));
   nfts->AssetPageSize = 4;
-  // 12 NFTs, 3 compressed and the game token: four pages, the last one short.
-  EXPECT_EQ(Load(true), 4u + 1u);
+  // 12 NFTs, 3 compressed, the game token and the empty account: five pages, the last one short.
+  EXPECT_EQ(Load(true), 5u + 1u);
+  EXPECT_EQ(listed, 17u);
   EXPECT_EQ(nfts->MetaPlexNFts.size(), 1u + 11u + 3u) << "the dummy, the loadable demo NFTs and the compressed";
   EXPECT_FALSE(Logged("stops at"));
 
   nfts->MaxAssetPages = 2;
   Load(true);
   EXPECT_TRUE(Logged("The asset listing stops at 8 assets (2 pages)"));
-  EXPECT_EQ(tokens.size() + nfts->MetaPlexNFts.size(), 1u + 8u) << "what the two pages held, nothing lost on the way";
+  EXPECT_EQ(listed, 8u) << "what the two pages held, nothing lost on the way";
   nfts->MaxAssetPages = 20;
   nfts->MaxAssets = 6;
   Load(true);
-  EXPECT_TRUE(Logged("The asset listing stops at 8 assets"));
-  EXPECT_EQ(tokens.size() + nfts->MetaPlexNFts.size(), 1u + 6u);
+  EXPECT_TRUE(Logged("The asset listing stops at 6 assets (2 pages)"));
+  EXPECT_EQ(listed, 6u);
 }
 
 TEST_F(NftListingTest, AnAnswerThatCannotBeUsedFallsBackToTheTokenAccountsAndBadItemsAreLeftOut) {
