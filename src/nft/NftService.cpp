@@ -157,7 +157,7 @@ core::Task<std::optional<std::vector<chain::TokenAccount>>> NftService::GetOwned
 }
 
 core::Task<std::optional<std::vector<NftService::Holding>>> NftService::ListHoldings(chain::RpcClient& rpc,
-                                                                                      std::string publicKey) {
+                                                                                     std::string publicKey) {
   auto owner = chain::PublicKey::FromBase58(publicKey);
   if (UseAssetListing && owner && rpc.KnownAssetApi() != chain::RpcClient::AssetApi::Missing) {
     auto assets = ListAssets(rpc, *owner);

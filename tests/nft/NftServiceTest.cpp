@@ -288,7 +288,9 @@ TEST_F(NftServiceTest, AWarmLoadReadsTheCacheWhileTheNodeListsTheWallet) {
       if (std::filesystem::exists(dir / (nft->MetaplexData.mint + extension)))
         cacheFiles.push_back(dir / (nft->MetaplexData.mint + extension));
   ASSERT_GE(cacheFiles.size(), 20u);
-  // The listing takes two seconds; one second in, the cache files are gone. Read ahead, they still serve.
+  // The listing takes two seconds (by assets or by token accounts); one second in, the cache files are gone.
+  // Read ahead, they still serve.
+  node->AdminCall("POST", "/admin/fault", R"({"method":"getAssetsByOwner","delayMs":2000,"times":1})");
   node->AdminCall("POST", "/admin/fault", R"({"method":"getTokenAccountsByOwner","delayMs":2000,"times":1})");
   auto& http = core::HttpClient::Default();
   std::size_t gets = http.GetsSent();
