@@ -24,7 +24,7 @@ set(VANTRY_DESKTOP_SOURCES core/CurlTransport.cpp core/DeepLinkChannel.cpp chain
     chain/KeyDerivationThread.cpp engine/DesktopUrlOpener.cpp app/GameApp.cpp app/main.cpp)
 set(VANTRY_BROWSER_SOURCES core/FetchTransport.cpp chain/BrowserWebSocketTransport.cpp chain/KeyDerivationWorker.cpp
     engine/BrowserStorage.cpp engine/BrowserFileStorage.cpp engine/BrowserUrlOpener.cpp engine/BrowserCanvas.cpp
-    app/BrowserGame.cpp app/BrowserWalletBridge.cpp)
+    app/BrowserGame.cpp app/BrowserWalletBridge.cpp app/PageDeepLink.cpp)
 
 # vantry_platform_sources(VAR): drops from the list in VAR the files that belong to the other platform.
 function(vantry_platform_sources var)

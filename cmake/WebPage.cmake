@@ -5,12 +5,13 @@ set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 add_executable(vantry BrowserGame.cpp)
 vantry_target_defaults(vantry)
 target_link_libraries(vantry PRIVATE vantry_app)
-set_target_properties(vantry PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/vantry-page.js;${web_dir}/wallets.js;${web_dir}/mwa.js;${web_dir}/library.js")
+set_target_properties(vantry PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/vantry-page.js;${web_dir}/wallets.js;${web_dir}/mwa.js;${web_dir}/deeplink.js;${web_dir}/library.js")
 target_link_options(vantry PRIVATE
   "SHELL:--shell-file ${web_dir}/shell.html"
   "SHELL:--pre-js ${web_dir}/vantry-page.js"
   "SHELL:--pre-js ${web_dir}/wallets.js"
   "SHELL:--pre-js ${web_dir}/mwa.js"
+  "SHELL:--pre-js ${web_dir}/deeplink.js"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/audio@/assets/audio"
   "SHELL:--preload-file ${web_font}@/fonts/DejaVuSans.ttf"
   -lidbfs.js -lwebsocket.js

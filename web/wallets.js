@@ -234,6 +234,8 @@
     count: () => roads.length,
     nameAt: (i) => (roads[i] ? roads[i].name : ''),
     signsAt: (i) => Boolean(roads[i] && roads[i].signs),
+    // A deep-link road is spoken by the game itself (deeplink.js): it is never asked through here.
+    deepLinkAt: (i) => Boolean(roads[i] && roads[i].deepLink),
     ask(request, index, op, data, chain) {
       const road = roads[index];
       if (!road) { setTimeout(() => fail(request, 'no such wallet')); return; }

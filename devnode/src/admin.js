@@ -89,6 +89,16 @@ function createAdminServer(node) {
       if (b.clear) app.requests.length = 0;
       return { mode: app.mode, signs: app.signs, requests: app.requests };
     },
+    'POST /admin/deeplink': (b) => {
+      if (!node.deepLink) throw new Error('the deep-link stand-in runs only with --play');
+      if (b.mode !== undefined) node.deepLink.setMode(String(b.mode));
+      if (b.clear) node.deepLink.requests = [];
+      return { mode: node.deepLink.mode, requests: node.deepLink.requests };
+    },
+    'GET /admin/deeplink': () => {
+      if (!node.deepLink) throw new Error('the deep-link stand-in runs only with --play');
+      return { mode: node.deepLink.mode, requests: node.deepLink.requests };
+    },
     'GET /admin/mwa': () => ({ mode: mwaOf(node).mode, signs: mwaOf(node).signs, requests: mwaOf(node).requests }),
     'POST /admin/snapshot': () => ({ id: node.snapshot() }),
     'POST /admin/restore': (b) => { node.restore(b.id); return { ok: true }; },

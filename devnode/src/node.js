@@ -17,6 +17,7 @@ const highscore = require('./emulated/highscore');
 const burn = require('./emulated/burn');
 const { createGemFarm } = require('./emulated/gemfarm');
 const { MwaWalletApp } = require('./wallet/mwa');
+const { DeepLinkRedirects } = require('./wallet/deeplink');
 
 const HOST = '127.0.0.1';
 const MAX_BODY = 4 << 20;
@@ -87,6 +88,7 @@ class DevNode {
       play: this.options.play,
       nodeInfo: () => ({ rpcPort: this.rpcPort, wsPort: this.rpcPort + 1 }),
       faults: this.faults,
+      deepLink: () => this.deepLink,
       testWallet: () => ({ accounts: this.testWallet.map((k) => ({
         address: k.publicKey.toBase58(), publicKey: Buffer.from(k.publicKey.toBytes()).toString('base64'),
         seed: Buffer.from(k.secretKey.slice(0, 32)).toString('base64'),
@@ -108,6 +110,10 @@ class DevNode {
       this.mwa = new MwaWalletApp({
         keypair: { publicKey: k.publicKey.toBytes(), secretKey: k.secretKey },
         send: async (wire) => this.methods.sendTransaction([wire, { encoding: 'base64' }]),
+      });
+      // So does the deep-link stand-in that answers a page by redirecting it.
+      this.deepLink = new DeepLinkRedirects(k, {
+        send: async (wire) => this.methods.sendTransaction([Buffer.from(wire).toString('base64'), { encoding: 'base64' }]),
       });
     }
 

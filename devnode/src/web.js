@@ -4,6 +4,8 @@
 //   /img/<file>        the image (lost-image: 404)
 //   /play/...          the browser build's files (with --play DIR), and /play/node.json: the node's ports
 //   /ipfs/<cid>/<file>, /ar/<id>   gateway routes: the documents and images addressed as ipfs:// and ar://
+//   /phantom/ul/v1/<method>  (with --play) the deep-link wallet stand-in answering a page by redirect
+//                      (wallet/deeplink.js DeepLinkRedirects)
 //   /play/test-wallet.js  a wallet for page tests (wallet/test-wallet.js), and /play/test-wallet.json: the
 //                      seeds of its funded devnet accounts (made at start; they hold nothing of value)
 // Every answer allows any origin (CORS), so a page served from elsewhere can read the documents.
@@ -71,6 +73,7 @@ function playServer(folder, nodeInfo, testWallet) {
  * @param {() => object} [options.nodeInfo] what /play/node.json tells the page (the node's ports)
  * @param {object} [options.faults] the node's fault rules (those with a `path` or `web` apply here)
  * @param {() => object} [options.testWallet] what /play/test-wallet.json tells the test wallet
+ * @param {() => object} [options.deepLink] the deep-link stand-in (DeepLinkRedirects) for /phantom/ul/
  */
 function createWebServer(base, options = {}) {
   const images = new Map(); // slug -> {contentType, body}
@@ -80,6 +83,13 @@ function createWebServer(base, options = {}) {
     const url = new URL(req.url, 'http://localhost');
     if (req.method === 'OPTIONS') { res.writeHead(204, CORS); return res.end(); }
     if (play && (req.method === 'GET' || req.method === 'HEAD') && (url.pathname === '/play' || url.pathname.startsWith('/play/'))) return play(req, res, url.pathname);
+    const deepLink = options.deepLink && options.deepLink();
+    if (deepLink && req.method === 'GET' && url.pathname.startsWith('/phantom/ul/')) {
+      const a = await deepLink.answer(url.pathname, url.search);
+      if (a.location) { res.writeHead(302, { Location: a.location, 'Cache-Control': 'no-store' }); return res.end(); }
+      res.writeHead(a.status, { 'Content-Type': 'text/plain; charset=utf-8' });
+      return res.end(`${a.error}\n`);
+    }
     const hit = req.method === 'GET' || req.method === 'HEAD' ? lookupPath(url.pathname) : null;
     const send = (status, type, body) => {
       res.writeHead(status, { ...CORS, 'Content-Type': type, 'Content-Length': Buffer.byteLength(body), 'Cache-Control': 'no-store' });

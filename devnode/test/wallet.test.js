@@ -175,3 +175,46 @@ test('wallet-app round trips', async (t) => {
     }
   });
 });
+
+test('deep-link stand-in answering a page by redirect: approve, reject and other bytes; only to a web address', async () => {
+  const { DeepLinkRedirects } = require('../src/wallet/deeplink');
+  const account = web3.Keypair.generate();
+  const app = new DeepLinkRedirects(account);
+  const dapp = nacl.box.keyPair();
+  const page = 'http://127.0.0.1:1/play/?mwa=0&vantry-deeplink=';
+  const link = (method, params) => app.answer(`/phantom/ul/v1/${method}`, `?${new URLSearchParams(params)}`);
+  const fields = (location, redirect) => {
+    assert.ok(location.startsWith(`${redirect}&`), location);
+    return new URL(location).searchParams;
+  };
+
+  assert.equal((await link('connect', { dapp_encryption_public_key: bs58.encode(dapp.publicKey), redirect_link: 'javascript:alert(1)' })).status, 400);
+  const connected = await link('connect', { app_url: 'http://127.0.0.1:1/play/', dapp_encryption_public_key: bs58.encode(dapp.publicKey), redirect_link: `${page}onPhantomConnected`, cluster: 'devnet' });
+  assert.equal(connected.status, 302);
+  const c = fields(connected.location, `${page}onPhantomConnected`);
+  const shared = nacl.box.before(bs58.decode(c.get('phantom_encryption_public_key')), dapp.secretKey);
+  const session = JSON.parse(Buffer.from(nacl.box.open.after(bs58.decode(c.get('data')), bs58.decode(c.get('nonce')), shared))).session;
+
+  const tx = new web3.Transaction({ feePayer: account.publicKey, recentBlockhash: bs58.encode(Buffer.alloc(32, 9)) })
+    .add(web3.SystemProgram.transfer({ fromPubkey: account.publicKey, toPubkey: web3.Keypair.generate().publicKey, lamports: 1 }));
+  const message = tx.serializeMessage();
+  const sign = async () => {
+    const nonce = nacl.randomBytes(24);
+    const payload = nacl.box.after(Buffer.from(JSON.stringify({ transaction: bs58.encode(tx.serialize({ requireAllSignatures: false })), session })), nonce, shared);
+    const a = await link('signTransaction', { dapp_encryption_public_key: bs58.encode(dapp.publicKey), nonce: bs58.encode(nonce), redirect_link: `${page}onPhantomSigned`, payload: bs58.encode(payload) });
+    return fields(a.location, `${page}onPhantomSigned`);
+  };
+  // Whether the account's signature in the answer verifies over the message that was asked.
+  const signature = (f) => {
+    const plain = JSON.parse(Buffer.from(nacl.box.open.after(bs58.decode(f.get('data')), bs58.decode(f.get('nonce')), shared)));
+    const signed = web3.Transaction.from(bs58.decode(plain.transaction));
+    return nacl.sign.detached.verify(message, signed.signatures[0].signature, account.publicKey.toBytes());
+  };
+  assert.equal(signature(await sign()), true);
+  app.setMode('wrong-bytes');
+  assert.equal(signature(await sign()), false, 'a signature over other bytes');
+  app.setMode('reject');
+  assert.equal((await sign()).get('errorCode'), '4001');
+  assert.deepEqual(app.requests, ['connect', 'signTransaction', 'signTransaction', 'signTransaction']);
+  assert.throws(() => app.setMode('sometimes'));
+});

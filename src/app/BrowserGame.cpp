@@ -15,6 +15,7 @@
 #include "app/AutomationDriver.h"
 #include "app/BrowserWalletBridge.h"
 #include "app/GameScene.h"
+#include "app/PageDeepLink.h"
 #include "app/Recipes.h"
 #include "app/Settings.h"
 #include "app/ShellTuning.h"
@@ -56,6 +57,7 @@ struct Game {
   double lastFrameMs = 0;
   int walletButtons = 0;                                          // the page's wallets that have a button so far
   std::vector<std::shared_ptr<chain::BridgeWallet>> pageWallets;  // theirs, in the page's order
+  std::shared_ptr<chain::PhantomWallet> deepLinkWallet;           // the deep-link road's, once it is offered
   const chain::WalletBase* lastWallet = nullptr;                  // the current wallet the last frame
   bool reconnectTried = false;
 };
@@ -158,12 +160,24 @@ void AddWalletButtons() {
   if (!root || !screen || !holder || !holder->InGameWallet) return;
   for (; g.walletButtons < count; ++g.walletButtons) {
     const std::string name = BrowserWalletBridge::NameAt(g.walletButtons);
+    const float y = 140.0f - 130.0f * static_cast<float>(g.walletButtons);
+    if (PageDeepLink::IsRoad(g.walletButtons)) {
+      // The game speaks this one itself; this start may bring the answer of the page's last load.
+      auto wallet = PageDeepLink::MakeWallet(holder->InGameWallet->SharedRpcClient(),
+                                             holder->InGameWallet->GetCluster(), WalletReplySeconds(g.settings));
+      wallet->SetPriorityFees(holder->InGameWallet->PriorityFees());
+      engine::Button& button = FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
+      button.AddListener([screen, wallet] { screen->LoginWith(wallet); });
+      g.deepLinkWallet = wallet;
+      core::Log::Info("Wallet offered in the page: " + name);
+      if (!holder->BaseWallet) PageDeepLink::GoOn(wallet, screen);
+      continue;
+    }
     auto wallet = std::make_shared<chain::BridgeWallet>(holder->InGameWallet->SharedRpcClient(),
                                                         holder->InGameWallet->GetCluster(),
                                                         std::make_unique<BrowserWalletBridge>(g.walletButtons, name));
     wallet->SetPriorityFees(holder->InGameWallet->PriorityFees());
     wallet->ReplySeconds = WalletReplySeconds(g.settings);
-    const float y = 140.0f - 130.0f * static_cast<float>(g.walletButtons);
     engine::Button& button = FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
     AddIcon(scene, button.Object(), g.walletButtons);
     button.AddListener([screen, wallet] { screen->LoginWith(wallet); });
@@ -205,7 +219,8 @@ void Frame() {
 }
 
 void HideWhatCannotWorkHere(engine::Scene& scene) {
-  // The deep-link wallet needs the wallet app to call the game back, which a page cannot receive yet.
+  // The desktop's deep-link wallet answers to the game's URL scheme; the page offers its own (PageDeepLink),
+  // whose answers come back as loads of the page.
   for (auto* button : scene.FindAll("PhantomLoginButton", false)) button->SetActive(false);
 }
 

@@ -57,6 +57,7 @@ std::optional<std::string> TextMember(const nlohmann::json& json, const char* na
 
 // What a connect answer establishes.
 struct Connected {
+  BoxPublicKey walletKey;
   NaclBox box;
   PublicKey account;
   std::string session;
@@ -76,7 +77,7 @@ core::Result<Connected> ReadConnectAnswer(const UrlQuery::Fields& fields, const 
   std::optional<PublicKey> account = accountText ? PublicKey::FromBase58(*accountText) : std::nullopt;
   if (!account) return Refused("it names no valid public_key");
   if (!session || session->empty()) return Refused("it carries no session");
-  return Connected{box.Value(), *account, std::move(*session)};
+  return Connected{*walletKey, box.Value(), *account, std::move(*session)};
 }
 
 // The account's verified signature from a signTransaction answer, over exactly `asked`'s message.
@@ -96,9 +97,13 @@ core::Result<Signature> ReadSignAnswer(const UrlQuery::Fields& fields, const Nac
 
 // ---- waiting for the wallet's answer -------------------------------------------------------------------
 
-// One request sent to the wallet app: the redirect it waits for and, once known, its outcome.
+// One request sent to the wallet app: the redirect it waits for, what its answer is checked against, and,
+// once known, its outcome.
 struct PhantomWallet::Pending {
-  std::string target;  // scheme and path, e.g. "vantry://onPhantomSigned"
+  std::string path;                      // ConnectedPath or SignedPath
+  std::optional<X25519Keypair> dappKey;  // a connect's new encryption keypair
+  std::optional<Transaction> asked;      // the transaction a sign request carries, unsigned
+  bool restored = false;                 // brought back by Restore: Resume takes its answer
   std::optional<core::Result<UrlQuery::Fields>> outcome;
   coro::coroutine_handle<> waiter;
 
@@ -140,9 +145,13 @@ bool PhantomWallet::AwaitingReply() const { return _pending && !_pending->outcom
 
 std::string PhantomWallet::RedirectLink(const char* path) const { return _settings.redirectScheme + path; }
 
-core::Task<core::Result<UrlQuery::Fields>> PhantomWallet::Ask(std::string path, std::string url) {
+std::shared_ptr<PhantomWallet::Pending> PhantomWallet::NewPending(const char* path) {
   auto pending = std::make_shared<Pending>();
-  pending->target = RedirectLink(path.c_str());
+  pending->path = path;
+  return pending;
+}
+
+core::Task<core::Result<UrlQuery::Fields>> PhantomWallet::Ask(std::shared_ptr<Pending> pending, std::string url) {
   _pending = pending;
   const double seconds = _settings.replyTimeoutSeconds;
   std::weak_ptr<Pending> weak = pending;
@@ -150,6 +159,7 @@ core::Task<core::Result<UrlQuery::Fields>> PhantomWallet::Ask(std::string path, 
     if (auto p = weak.lock())
       p->Finish(core::Fail("The wallet app did not answer within " + std::to_string(static_cast<int>(seconds)) + " s"));
   });
+  Keep();  // before the wallet app is opened: the game may be gone when it answers
   core::Log::Info("Opening the wallet app: " + url.substr(0, url.find('?')));
   _openUrl(url);
   ReplyAwaiter awaiter{pending};
@@ -158,12 +168,17 @@ core::Task<core::Result<UrlQuery::Fields>> PhantomWallet::Ask(std::string path, 
 }
 
 void PhantomWallet::OnRedirect(const std::string& url) {
-  const std::size_t mark = url.find('?');
-  const std::string target = url.substr(0, mark);
-  if (target != RedirectLink(ConnectedPath) && target != RedirectLink(SignedPath)) return;
-  if (!AwaitingReply() || target != _pending->target) {
+  const std::string& prefix = _settings.redirectScheme;
+  if (url.compare(0, prefix.size(), prefix) != 0) return;
+  // The answer's fields follow the path after '?', or after '&' where the prefix carries a query itself.
+  const char delimiter = prefix.find('?') == std::string::npos ? '?' : '&';
+  const std::size_t mark = url.find(delimiter, prefix.size());
+  const std::string path =
+      url.substr(prefix.size(), mark == std::string::npos ? std::string::npos : mark - prefix.size());
+  if (path != ConnectedPath && path != SignedPath) return;
+  if (!AwaitingReply() || path != _pending->path) {
     // Said on screen too (an error line becomes a notice): a reply nobody asked for may be a replay.
-    core::Log::Error("Refused a wallet reply no request is waiting for: " + target);
+    core::Log::Error("Refused a wallet reply no request is waiting for: " + (delimiter == '?' ? prefix + path : path));
     return;
   }
   auto pending = _pending;  // resuming may start the next request, which replaces _pending
@@ -180,22 +195,43 @@ void PhantomWallet::OnRedirect(const std::string& url) {
 
 core::Task<core::Result<std::optional<WalletAccount>>> PhantomWallet::Login(std::string /*password*/) {
   if (AwaitingReply()) co_return core::Fail(Busy);
-  const X25519Keypair dappKey = _settings.newSessionKey();
+  if (std::exchange(_restored, false) && _session && _account) co_return _account;  // the restart's session
+  auto pending = NewPending(ConnectedPath);
+  pending->dappKey = _settings.newSessionKey();
   const std::string link = std::string(UniversalLinks) + "connect?" +
                            UrlQuery::Build({{"app_url", _settings.appUrl},
-                                            {"dapp_encryption_public_key", dappKey.PublicKey().ToBase58()},
+                                            {"dapp_encryption_public_key", pending->dappKey->PublicKey().ToBase58()},
                                             {"redirect_link", RedirectLink(ConnectedPath)},
                                             {"cluster", std::string(ClusterLinkName(GetCluster()))}});
-  auto asking = Ask(ConnectedPath, link);
+  const X25519Keypair dappKey = *pending->dappKey;
+  auto asking = Ask(std::move(pending), link);
   auto answer = co_await asking;
   if (!answer) co_return core::Fail(answer.Error());
-  if (auto refusal = WalletRefusal(answer.Value())) co_return core::Fail(*refusal);
-  auto connected = ReadConnectAnswer(answer.Value(), dappKey);
-  if (!connected) co_return core::Fail(connected.Error());
-  _session = Session{dappKey, connected->box, connected->session};
+  auto account = TakeConnectAnswer(answer.Value(), dappKey);
+  if (!account) co_return core::Fail(account.Error());
+  co_return std::optional<WalletAccount>(account.Value());
+}
+
+core::Result<WalletAccount> PhantomWallet::TakeConnectAnswer(const UrlQuery::Fields& answer,
+                                                             const X25519Keypair& dappKey) {
+  if (auto refusal = WalletRefusal(answer)) return core::Fail(*refusal);
+  auto connected = ReadConnectAnswer(answer, dappKey);
+  if (!connected) return core::Fail(connected.Error());
+  _session = Session{dappKey, connected->walletKey, connected->box, connected->session};
   _account = WalletAccount{connected->account};
   StoreState();
-  co_return std::optional<WalletAccount>(*_account);
+  Keep();
+  return *_account;
+}
+
+core::Result<Transaction> PhantomWallet::TakeSignAnswer(const UrlQuery::Fields& answer, const NaclBox& box,
+                                                        Transaction asked, const PublicKey& account) const {
+  if (auto refusal = WalletRefusal(answer)) return core::Fail(*refusal);
+  auto signature = ReadSignAnswer(answer, box, asked, account);
+  if (!signature) return core::Fail(signature.Error());
+  // Only the verified signature is taken from the answer; every other byte stays the game's own.
+  if (auto added = asked.AddSignature(account, signature.Value()); !added) return core::Fail(added.Error());
+  return asked;
 }
 
 core::Task<core::Result<WalletAccount>> PhantomWallet::CreateAccount(std::string /*password*/) {
@@ -218,15 +254,19 @@ core::Task<core::Result<Transaction>> PhantomWallet::SignTransaction(Transaction
                        {"nonce", nonce.ToBase58()},
                        {"redirect_link", RedirectLink(SignedPath)},
                        {"payload", Base58::Encode(box.Seal(core::ToBytes(payload.dump()), nonce))}});
-  auto asking = Ask(SignedPath, link);
+  auto pending = NewPending(SignedPath);
+  pending->asked = transaction;
+  auto asking = Ask(std::move(pending), link);
   auto answer = co_await asking;
   if (!answer) co_return core::Fail(answer.Error());
-  if (auto refusal = WalletRefusal(answer.Value())) co_return core::Fail(*refusal);
-  auto signature = ReadSignAnswer(answer.Value(), box, transaction, account);
-  if (!signature) co_return core::Fail(signature.Error());
-  // Only the verified signature is taken from the answer; every other byte stays the game's own.
-  if (auto added = transaction.AddSignature(account, signature.Value()); !added) co_return core::Fail(added.Error());
-  co_return transaction;
+  co_return TakeSignAnswer(answer.Value(), box, std::move(transaction), account);
+}
+
+void PhantomWallet::LogOut() {
+  _account.reset();
+  _session.reset();
+  _restored = false;
+  Keep();
 }
 
 core::Status PhantomWallet::OpenInWalletBrowser(const std::string& url) {
@@ -236,6 +276,119 @@ core::Status PhantomWallet::OpenInWalletBrowser(const std::string& url) {
   _openUrl(std::string(BrowseLink) + UrlQuery::EncodeComponent(url) +
            "?ref=" + UrlQuery::EncodeComponent(_settings.appUrl));
   return core::Success();
+}
+
+// ---- across a restart ---------------------------------------------------------------------------------------
+
+void PhantomWallet::Keep() const {
+  if (_settings.keep) _settings.keep(KeptState());
+}
+
+std::string PhantomWallet::KeptState() const {
+  nlohmann::json state = nlohmann::json::object();
+  if (_session && _account)
+    state["session"] = {{"secret", Base58::Encode(core::ByteView(_session->dappKey.SecretKey().Data(), 32))},
+                        {"walletKey", _session->walletKey.ToBase58()},
+                        {"token", _session->token},
+                        {"account", _account->PublicKey.ToBase58()}};
+  if (AwaitingReply()) {
+    nlohmann::json pending = {{"path", _pending->path}};
+    if (_pending->dappKey)
+      pending["secret"] = Base58::Encode(core::ByteView(_pending->dappKey->SecretKey().Data(), 32));
+    if (_pending->asked) {
+      auto wire = _pending->asked->Serialize(Transaction::SignaturePolicy::AllowMissing);
+      if (wire) pending["transaction"] = Base58::Encode(wire.Value());
+    }
+    state["pending"] = std::move(pending);
+  }
+  if (state.empty()) return {};
+  state["cluster"] = std::string(ClusterLinkName(GetCluster()));
+  return state.dump();
+}
+
+namespace {
+
+std::optional<X25519Keypair> KeyOf(const nlohmann::json& object, const char* name) {
+  auto text = TextMember(object, name);
+  auto secret = text ? Base58::DecodeFixed<32>(*text) : std::nullopt;
+  if (!secret) return std::nullopt;
+  X25519Keypair key = X25519Keypair::FromSecret(*secret);
+  WipeMemory(secret->data(), secret->size());
+  return key;
+}
+
+}  // namespace
+
+core::Status PhantomWallet::Restore(std::string_view text) {
+  const auto state = nlohmann::json::parse(text, nullptr, false);
+  if (state.is_discarded() || !state.is_object()) return core::Fail("the kept wallet state is not a JSON object");
+  if (TextMember(state, "cluster") != std::string(ClusterLinkName(GetCluster())))
+    return core::Fail("the kept wallet state is for another cluster");
+  std::optional<Session> session;
+  std::optional<WalletAccount> account;
+  if (auto it = state.find("session"); it != state.end()) {
+    if (!it->is_object()) return core::Fail("the kept session is not an object");
+    auto dappKey = KeyOf(*it, "secret");
+    auto walletKeyText = TextMember(*it, "walletKey");
+    auto walletKey = walletKeyText ? BoxPublicKey::FromBase58(*walletKeyText) : std::nullopt;
+    auto token = TextMember(*it, "token");
+    auto accountText = TextMember(*it, "account");
+    auto key = accountText ? PublicKey::FromBase58(*accountText) : std::nullopt;
+    if (!dappKey || !walletKey || !token || token->empty() || !key) return core::Fail("the kept session is incomplete");
+    auto box = NaclBox::Create(*walletKey, *dappKey);
+    if (!box) return core::Fail(box.Error());
+    session = Session{*dappKey, *walletKey, box.Value(), *token};
+    account = WalletAccount{*key};
+  }
+  std::shared_ptr<Pending> pending;
+  if (auto it = state.find("pending"); it != state.end()) {
+    auto path = it->is_object() ? TextMember(*it, "path") : std::nullopt;
+    if (path == ConnectedPath) {
+      pending = NewPending(ConnectedPath);
+      pending->dappKey = KeyOf(*it, "secret");
+      if (!pending->dappKey) return core::Fail("the kept connect request has no key");
+    } else if (path == SignedPath && session) {
+      auto wireText = TextMember(*it, "transaction");
+      auto wire = wireText ? Base58::Decode(*wireText) : std::nullopt;
+      auto asked = wire ? Transaction::Parse(*wire) : core::Result<Transaction>(core::Fail("no transaction"));
+      if (!asked) return core::Fail("the kept sign request has no readable transaction");
+      pending = NewPending(SignedPath);
+      pending->asked = std::move(asked).Value();
+    } else {
+      return core::Fail("the kept request is of no known kind");
+    }
+    pending->restored = true;
+  }
+  _session = std::move(session);
+  _account = std::move(account);
+  _restored = _session.has_value();
+  _pending = std::move(pending);
+  return core::Success();
+}
+
+bool PhantomWallet::RequestRestored() const { return _pending && _pending->restored; }
+
+core::Task<core::Result<PhantomWallet::Resumed>> PhantomWallet::Resume() {
+  auto pending = _pending;
+  if (!pending || !pending->restored) co_return core::Fail("No request to the wallet app came back with this start");
+  pending->restored = false;
+  pending->Finish(core::Fail("The wallet app's answer did not come back to the game; ask again"));
+  auto answer = std::move(*pending->outcome);
+  Keep();  // answered: a second answer to it is refused from now on, after a restart too
+  if (!answer) co_return core::Fail(answer.Error());
+  Resumed resumed;
+  if (pending->path == ConnectedPath) {
+    auto account = TakeConnectAnswer(answer.Value(), *pending->dappKey);
+    if (!account) co_return core::Fail(account.Error());
+    _restored = true;  // the login that follows takes it
+    resumed.account = account.Value();
+    co_return resumed;
+  }
+  if (!_session || !_account) co_return core::Fail(NotLoggedIn);
+  auto signedTransaction = TakeSignAnswer(answer.Value(), _session->box, *pending->asked, _account->PublicKey);
+  if (!signedTransaction) co_return core::Fail(signedTransaction.Error());
+  resumed.signedTransaction = std::move(signedTransaction).Value();
+  co_return resumed;
 }
 
 void PhantomWallet::StoreState() const {

@@ -367,6 +367,191 @@ TEST_F(PhantomWalletProtocolTest, RefusesSignedTransactionsThatAreNotTheOneAsked
   }
 }
 
+// ---- a game that is gone while the wallet app answers (a page, loaded again with the answer) ---------------
+
+// Each wallet is one page load: its redirect link is the page's own address, its state goes to `kept`, and a
+// "reload" is a new wallet restored from it. The wallet app is played with the box vector's keys.
+class PhantomWalletAcrossLoadsTest : public ::testing::Test {
+ protected:
+  static constexpr const char* Prefix = "https://game.test/play/?rpc=x&vantry-deeplink=";
+
+  std::unique_ptr<PhantomWallet> Load() {
+    PhantomWalletSettings settings;
+    settings.redirectScheme = Prefix;
+    settings.appUrl = "https://game.test/play/";
+    settings.newSessionKey = [] { return Filled(0x01); };
+    settings.keep = [this](const std::string& state) { kept = state; };
+    return std::make_unique<PhantomWallet>(OfflineRpc(), Cluster::Development, settings,
+                                           [this](const std::string& url) { opened.push_back(url); });
+  }
+  // A new load with what the last one kept, `answer` delivered as the page's address. `gone`, the last
+  // load's wallet, goes first, as the page's game does.
+  std::unique_ptr<PhantomWallet> Reload(const std::string& answer, std::unique_ptr<PhantomWallet> gone = nullptr) {
+    gone.reset();
+    auto wallet = Load();
+    EXPECT_TRUE(wallet->Restore(kept).Ok());
+    if (!answer.empty()) core::DeepLinkInbox::Main().Deliver(answer);
+    return wallet;
+  }
+  std::string Answer(const char* path, const std::string& query) const {
+    return Prefix + std::string(path) + "&" + query;
+  }
+  // A sign answer carrying `wire`, sealed by the 0x02 wallet for the 0x01 dapp key.
+  std::string SignAnswer(const core::Bytes& wire, const X25519Keypair& sealer = Filled(0x02)) const {
+    const nlohmann::json plain = {{"transaction", Base58::Encode(wire)}};
+    const BoxNonce nonce = BoxNonce::Random();
+    auto box = NaclBox::Create(Filled(0x01).PublicKey(), sealer);
+    return Answer(PhantomWallet::SignedPath, "nonce=" + nonce.ToBase58() + "&data=" +
+                                                 Base58::Encode(box->Seal(core::ToBytes(plain.dump()), nonce)));
+  }
+  // Logs in across a load as `account`; yields the wallet of the load that took the answer.
+  std::unique_ptr<PhantomWallet> LoggedInAs(const PublicKey& account) {
+    auto first = Load();
+    auto login = first->Login("");  // the page leaves here: this task never resumes
+    EXPECT_FALSE(login.IsDone());
+    const nlohmann::json plain = {{"public_key", account.ToBase58()}, {"session", "s"}};
+    auto second = Reload(Answer(PhantomWallet::ConnectedPath,
+                                "phantom_encryption_public_key=" + std::string(KnownWalletKey) +
+                                    "&nonce=" + KnownNonce + "&data=" + SealForDapp(Filled(0x02), plain.dump())));
+    auto resuming = second->Resume();
+    EXPECT_TRUE(resuming.IsDone());
+    auto resumed = resuming.Result();
+    EXPECT_TRUE(resumed.Ok()) << resumed.Error();
+    return second;
+  }
+
+  std::string kept;
+  std::vector<std::string> opened;
+};
+
+TEST_F(PhantomWalletAcrossLoadsTest, LogsInAndSignsAcrossPageLoadsAndRefusesASecondAnswer) {
+  const Keypair account = Keypair::Generate();
+  auto wallet = LoggedInAs(account.PublicKey());
+  EXPECT_EQ(QueryOf(opened.at(0)).at("redirect_link"), std::string(Prefix) + "onPhantomConnected");
+  auto login = wallet->Login("");  // the load that took the answer logs in without asking again
+  ASSERT_TRUE(login.IsDone());
+  ASSERT_TRUE(login.Result().Ok());
+  EXPECT_EQ(login.Result().Value()->PublicKey, account.PublicKey());
+  EXPECT_EQ(opened.size(), 1u);
+
+  const Transaction asked = Transfer(account.PublicKey(), 1000);
+  auto signing = wallet->SignTransaction(asked);
+  EXPECT_EQ(QueryOf(opened.back()).at("redirect_link"), std::string(Prefix) + "onPhantomSigned");
+  EXPECT_NE(kept.find("\"pending\""), std::string::npos) << "kept before the wallet app opens";
+  Transaction signedByWallet = asked;
+  ASSERT_TRUE(signedByWallet.Sign(account));
+  const std::string answer = SignAnswer(signedByWallet.Serialize().Value());
+  auto next = Reload(answer, std::move(wallet));
+  auto resumed = next->Resume();
+  ASSERT_TRUE(resumed.IsDone());
+  auto result = resumed.Result();
+  ASSERT_TRUE(result.Ok()) << result.Error();
+  ASSERT_TRUE(result->signedTransaction.has_value());
+  EXPECT_TRUE(result->signedTransaction->VerifySignatures());
+  EXPECT_EQ(result->signedTransaction->MessageBytes(), asked.MessageBytes());
+  EXPECT_EQ(kept.find("\"pending\""), std::string::npos) << "answered: nothing waits any more";
+
+  // The same answer once more (a reload of that address, a replay): nothing waits for it.
+  std::vector<std::string> errors;
+  int receiver = core::Log::AddReceiver([&](const std::string& text, const std::string&, core::LogLevel level) {
+    if (level == core::LogLevel::Error) errors.push_back(text);
+  });
+  auto again = Reload(answer, std::move(next));
+  core::Log::RemoveReceiver(receiver);
+  EXPECT_FALSE(again->RequestRestored());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Refused a wallet reply no request is waiting for: onPhantomSigned");
+  auto nothing = again->Resume();
+  ASSERT_TRUE(nothing.IsDone());
+  EXPECT_FALSE(nothing.Result().Ok());
+
+  again->LogOut();
+  EXPECT_EQ(kept, "") << "a log out forgets what was kept";
+}
+
+// What a restored sign request refuses, exactly as a live one does; a load without an answer gives up.
+TEST_F(PhantomWalletAcrossLoadsTest, RefusesARestoredRequestsBadAnswers) {
+  const Keypair account = Keypair::Generate();
+  const struct {
+    const char* name;
+    std::function<std::string(const Transaction&)> answer;
+    const char* reason;
+  } cases[] = {
+      {"the wallet's refusal",
+       [&](const Transaction&) {
+         return Answer(PhantomWallet::SignedPath, "errorCode=4001&errorMessage=User+rejected+the+request.");
+       },
+       "The wallet app refused: User rejected the request. (error 4001)"},
+      {"a signature over other bytes",
+       [&](const Transaction& t) {
+         core::Bytes wire = t.Serialize(Transaction::SignaturePolicy::AllowMissing).Value();
+         core::Bytes other = t.MessageBytes();
+         other.back() ^= 1;
+         const Signature forged = account.Sign(other);
+         std::copy(forged.Raw().begin(), forged.Raw().end(), wire.begin() + 1);
+         return SignAnswer(wire);
+       },
+       "does not verify"},
+      {"another transaction",
+       [&](const Transaction&) {
+         Transaction other = Transfer(account.PublicKey(), 5);
+         EXPECT_TRUE(other.Sign(account));
+         return SignAnswer(other.Serialize().Value());
+       },
+       "signed a different transaction"},
+      {"sealed under another key",
+       [&](const Transaction& t) {
+         Transaction copy = t;
+         EXPECT_TRUE(copy.Sign(account));
+         return SignAnswer(copy.Serialize().Value(), Filled(0x04));
+       },
+       "does not decrypt"},
+      {"a repeated field", [&](const Transaction&) { return Answer(PhantomWallet::SignedPath, "nonce=a&nonce=b"); },
+       "cannot be read"},
+      {"no answer with the load", [&](const Transaction&) { return std::string(); }, "did not come back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto wallet = LoggedInAs(account.PublicKey());
+    const Transaction asked = Transfer(account.PublicKey(), 1000);
+    auto signing = wallet->SignTransaction(asked);
+    auto next = Reload(c.answer(asked), std::move(wallet));
+    auto resuming = next->Resume();
+    ASSERT_TRUE(resuming.IsDone());
+    auto resumed = resuming.Result();
+    ASSERT_FALSE(resumed.Ok());
+    EXPECT_NE(resumed.Error().find(c.reason), std::string::npos) << resumed.Error();
+    EXPECT_FALSE(next->AwaitingReply());
+    EXPECT_TRUE(next->Account().has_value()) << "the session stays: the game goes on";
+  }
+}
+
+TEST_F(PhantomWalletAcrossLoadsTest, RestoresNothingFromAStateItCannotRead) {
+  const Keypair account = Keypair::Generate();
+  auto wallet = LoggedInAs(account.PublicKey());
+  auto signing = wallet->SignTransaction(Transfer(account.PublicKey(), 1000));
+  auto good = nlohmann::json::parse(kept);
+  const std::pair<const char*, std::function<void(nlohmann::json&)>> cases[] = {
+      {"another cluster", [](nlohmann::json& j) { j["cluster"] = "mainnet-beta"; }},
+      {"a short secret", [](nlohmann::json& j) { j["session"]["secret"] = "abc"; }},
+      {"an account that is no key", [](nlohmann::json& j) { j["session"]["account"] = "0OIl"; }},
+      {"no session token", [](nlohmann::json& j) { j["session"].erase("token"); }},
+      {"a sign request without a session", [](nlohmann::json& j) { j.erase("session"); }},
+      {"a transaction that does not parse", [](nlohmann::json& j) { j["pending"]["transaction"] = "2"; }},
+      {"an unknown request", [](nlohmann::json& j) { j["pending"]["path"] = "onPhantomSomething"; }},
+  };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    nlohmann::json state = good;
+    damage(state);
+    auto next = Load();
+    EXPECT_FALSE(next->Restore(state.dump()).Ok());
+    EXPECT_FALSE(next->Account().has_value());
+    EXPECT_FALSE(next->RequestRestored());
+  }
+  EXPECT_FALSE(Load()->Restore("not json").Ok());
+}
+
 TEST_F(PhantomWalletProtocolTest, RefusesWhatItCannotAsk) {
   auto early = wallet->SignTransaction(Transfer(Keypair::Generate().PublicKey(), 1));
   ASSERT_TRUE(early.IsDone());

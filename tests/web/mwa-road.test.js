@@ -11,20 +11,8 @@ const { SHOTS, useNodeAndBrowser, phonePage, openGame, gameDriver } = require('.
 
 const BUTTON = 'WalletButton:Mobile Wallet Adapter';
 const shared = useNodeAndBrowser();
-
-const admin = async (route, body) => {
-  const r = await fetch(`${shared.node.urls.admin}${route}`, body === undefined ? {} : { method: 'POST', body: JSON.stringify(body) });
-  const answer = await r.json();
-  if (!r.ok) throw new Error(answer.error);
-  return answer;
-};
+const { admin, signatures } = shared;
 const walletApp = (options) => admin('/admin/mwa', options);
-
-async function signatures(address) {
-  const r = await fetch(shared.node.urls.rpc, { method: 'POST', headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'getSignaturesForAddress', params: [address] }) });
-  return (await r.json()).result.length;
-}
 
 // The game in a page whose wallet links go to the stand-in (as Android hands them to the wallet app).
 async function game() {

@@ -96,6 +96,19 @@ function useNodeAndBrowser(extra = []) {
   });
   // Who owns which of the demo collection, from the node's admin route.
   shared.collection = async () => (await fetch(`${shared.node.urls.admin}/admin/collection`)).json();
+  // One admin route (POST with `body`, else GET); its JSON answer, or the node's error thrown.
+  shared.admin = async (route, body) => {
+    const r = await fetch(`${shared.node.urls.admin}${route}`, body === undefined ? {} : { method: 'POST', body: JSON.stringify(body) });
+    const answer = await r.json();
+    if (!r.ok) throw new Error(answer.error);
+    return answer;
+  };
+  // How many signatures the node has for `address`.
+  shared.signatures = async (address) => {
+    const r = await fetch(shared.node.urls.rpc, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'getSignaturesForAddress', params: [address] }) });
+    return (await r.json()).result.length;
+  };
   return shared;
 }
 

@@ -65,11 +65,12 @@ function withParams(link, params) {
  * the sessions it revoked. `state` is {x25519Secret (Uint8Array 32), revoked: [session...]}.
  */
 class DeepLinkWallet {
-  constructor(keypair, state, { reject = false, send = null, now = () => Date.now() } = {}) {
+  constructor(keypair, state, { reject = false, wrongBytes = false, send = null, now = () => Date.now() } = {}) {
     this.keypair = keypair;
     this.state = state;
     this.box = nacl.box.keyPair.fromSecretKey(Uint8Array.from(state.x25519Secret));
     this.reject = reject;
+    this.wrongBytes = wrongBytes; // sign other bytes than the transaction's message (a forged or confused wallet)
     this.send = send; // async (signedTxBytes, sendOptions) -> signature, for signAndSendTransaction
     this.now = now;
   }
@@ -96,6 +97,12 @@ class DeepLinkWallet {
     const signers = tx.message.staticAccountKeys.slice(0, tx.message.header.numRequiredSignatures);
     if (!signers.some((k) => k.equals(this.keypair.publicKey))) throw new WalletError(-32000, 'The transaction does not need this account\'s signature.');
     tx.sign([this.keypair]);
+    if (this.wrongBytes) {
+      const other = Buffer.from(tx.message.serialize());
+      other[other.length - 1] ^= 1;
+      const slot = signers.findIndex((k) => k.equals(this.keypair.publicKey));
+      tx.signatures[slot] = nacl.sign.detached(other, this.keypair.secretKey);
+    }
     return Buffer.from(tx.serialize());
   }
 
@@ -153,4 +160,40 @@ class DeepLinkWallet {
   }
 }
 
-module.exports = { DeepLinkWallet, WalletError, parseLink, seal, open, withParams };
+/**
+ * The wallet app as a web page meets it, for the page tests: the universal link the page navigated to
+ * reaches the node as GET /phantom/ul/v1/<method>?... (the test rewrites https://phantom.app/ to it), and the
+ * answer goes back by redirecting the page to its redirect_link (HTTP 302), as the app does by opening that
+ * link. It signs with `keypair` (the test wallet's first account); its deep-link key lives for the node's
+ * life. Modes: approve, reject (4001, the user said no), wrong-bytes (signs other bytes than the message).
+ */
+class DeepLinkRedirects {
+  constructor(keypair, { send = null } = {}) {
+    this.wallet = new DeepLinkWallet(keypair, { x25519Secret: nacl.box.keyPair().secretKey, revoked: [] }, { send });
+    this.mode = 'approve';
+    this.requests = [];
+  }
+
+  setMode(mode) {
+    if (!['approve', 'reject', 'wrong-bytes'].includes(mode)) throw new Error(`unknown mode ${mode}`);
+    this.mode = mode;
+    this.wallet.reject = mode === 'reject';
+    this.wallet.wrongBytes = mode === 'wrong-bytes';
+  }
+
+  /** The answer to the link at `path` (/phantom/ul/v1/<method>) and `search`: {status, location?, error?}. */
+  async answer(path, search) {
+    let link;
+    try { link = parseLink(`https://phantom.app${path.slice('/phantom'.length)}${search}`); } catch (e) { return { status: 404, error: e.message }; }
+    if (link.kind !== 'v1') return { status: 404, error: 'only v1 methods answer by redirect' };
+    const redirect = link.params.get('redirect_link') || '';
+    // Only web addresses: a page is sent back to a page, never to a script or another scheme.
+    let target;
+    try { target = new URL(redirect); } catch (e) { target = null; }
+    if (!target || (target.protocol !== 'http:' && target.protocol !== 'https:')) return { status: 400, error: 'redirect_link is not an http(s) address' };
+    this.requests.push(link.method);
+    return { status: 302, location: await this.wallet.answer(link.method, link.params) };
+  }
+}
+
+module.exports = { DeepLinkWallet, DeepLinkRedirects, WalletError, parseLink, seal, open, withParams };

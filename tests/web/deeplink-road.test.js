@@ -1,0 +1,158 @@
+'use strict';
+// The universal-link deep-link wallet end to end in Chromium on the phone viewport, through real page
+// navigations: the page goes to https://phantom.app/ul/v1/..., which the test hands to the dev node's
+// stand-in (as the phone hands a universal link to the wallet app), and the stand-in answers by
+// redirecting the page to its redirect_link with the answer in the query. The game starts again there and
+// goes on: logged in, the run's score sent and followed, refusals and bad answers a notice with nothing sent.
+// Screenshots go to docs/screenshots/web/.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { SHOTS, useNodeAndBrowser, phonePage, openGame, gameDriver } = require('./support');
+
+const BUTTON = 'WalletButton:Phantom app';
+const MARK = 'vantry-deeplink=';
+const shared = useNodeAndBrowser();
+const { admin, signatures } = shared;
+const walletApp = (options) => admin('/admin/deeplink', options);
+
+// The game in a page of its own (no other wallet: ?mwa=0 on an Android phone, no test wallet), whose
+// wallet links reach the stand-in. `hold` (ms) keeps a link waiting, as a wallet app's prompt does.
+async function game() {
+  const page = await phonePage(await shared.browser.createBrowserContext());
+  const cdp = await page.createCDPSession();
+  await cdp.send('Fetch.enable', { patterns: [{ urlPattern: 'https://phantom.app/*', requestStage: 'Request' }] });
+  const g = { links: [], replies: [], hold: 0 };
+  cdp.on('Fetch.requestPaused', async (e) => {
+    g.links.push(e.request.url);
+    if (g.hold) await new Promise((r) => setTimeout(r, g.hold));
+    const u = new URL(e.request.url);
+    const location = `${shared.node.urls.web}/phantom${u.pathname}${u.search}`;
+    await cdp.send('Fetch.fulfillRequest', { requestId: e.requestId, responseCode: 302, responseHeaders: [{ name: 'Location', value: location }] });
+  });
+  page.on('request', (r) => { if (r.url().includes(MARK)) g.replies.push(r.url()); });
+  await openGame(page, `${shared.node.urls.play}?mwa=0`);
+  Object.assign(g, gameDriver(page, SHOTS));
+  g.account = (await (await fetch(`${shared.node.urls.play}test-wallet.json`)).json()).accounts[0].address;
+  g.notice = async (text, seconds = 20) => {
+    const w = await g.wait('notice', text, seconds);
+    if (!w.ok) assert.fail(`no notice "${text}" (stand-in: ${JSON.stringify(await walletApp({}))}): ${page.consoleLines.slice(-8).join(' | ')}`);
+  };
+  // Does what leaves for the wallet app and waits until the game has started again with its answer.
+  g.away = async (act, { shot } = {}) => {
+    const back = page.waitForNavigation({ waitUntil: 'load', timeout: 60000 });
+    await act().catch((e) => { if (!/context was destroyed|Target closed/.test(e.message)) throw e; });
+    if (shot) {
+      await g.notice('Opening the Phantom app', 10);
+      await g.shot(shot);
+    }
+    await back;
+    await page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000, polling: 100 });
+    assert.equal(page.url().includes(MARK), false, 'the answer is out of the address bar');
+    assert.match(page.url(), /\?mwa=0$/, 'the page keeps its own query');
+  };
+  g.login = async () => {
+    assert.equal((await g.wait('active', BUTTON, 10)).ok, true, 'the deep link is offered when no other wallet is found');
+    await g.away(() => g.click(BUTTON));
+    assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true, 'logged in on the page load that brought the answer');
+    await g.nftsLoaded();
+    assert.equal(await g.text('WalletPubKeyText'), g.account, 'the wallet app\'s account');
+  };
+  g.transfer = async () => {
+    assert.equal((await g.click('PhantomTransactionButton')).ok, true);
+    return g.click('PhantomTransactionButton');
+  };
+  return g;
+}
+
+test('deep link typical road through page navigations: login, its NFTs with scores, a run, submit signed in the wallet app, finalized on the next load, the card shows the score', async () => {
+  await walletApp({ mode: 'approve', clear: true });
+  const g = await game();
+  assert.equal((await g.wait('active', BUTTON, 10)).ok, true);
+  await g.shot('deeplink-wallet-list');
+  g.hold = 1500;
+  await g.away(() => g.click(BUTTON), { shot: 'deeplink-waiting' });
+  g.hold = 0;
+  assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true);
+  await g.nftsLoaded();
+  assert.equal(await g.text('WalletPubKeyText'), g.account);
+  assert.match(g.links[0], /^https:\/\/phantom\.app\/ul\/v1\/connect\?app_url=[^&]+&dapp_encryption_public_key=[1-9A-HJ-NP-Za-km-z]{43,44}&redirect_link=[^&]+&cluster=devnet$/);
+  assert.equal(new URL(g.links[0]).searchParams.get('redirect_link'), `${shared.node.urls.play}?mwa=0&${MARK}onPhantomConnected`);
+
+  // What survives the navigation is sealed: no key, account or session in the page's storage in the clear,
+  // and the sealing key cannot be read out.
+  const kept = await g.page.evaluate(async () => {
+    const db = await new Promise((r, j) => { const o = indexedDB.open('vantry-deeplink'); o.onsuccess = () => r(o.result); o.onerror = j; });
+    const get = (k) => new Promise((r) => { const q = db.transaction('kept').objectStore('kept').get(k); q.onsuccess = () => r(q.result); });
+    const state = await get('state');
+    const key = await get('key');
+    const exported = await crypto.subtle.exportKey('raw', key).then(() => 'exported', () => 'refused');
+    return { sealed: new TextDecoder('latin1').decode(state.data), exported, local: JSON.stringify(localStorage), session: JSON.stringify(sessionStorage) };
+  });
+  assert.equal(kept.exported, 'refused');
+  for (const where of [kept.sealed, kept.local, kept.session]) {
+    assert.equal(where.includes(g.account), false);
+    assert.equal(where.includes('secret'), false);
+  }
+
+  const owned = (await admin('/admin/collection')).owners[g.account];
+  const pilot = owned[2];
+  const card = `NftItemListView/NftItem:${pilot.mint}/PowerLevel`;
+  assert.equal((await g.wait('active', `NftItem:${pilot.mint}`, 20)).ok, true);
+  assert.equal(await g.text(card), 'Score: 0');
+  await g.advance(3);
+  await g.select(pilot);
+  const before = await signatures(g.account);
+  const state = await g.run();
+  await g.away(() => g.click('SubmitHighscoreButton'));
+  // The game is back with its answer: logged in again without the list, the score sent and followed.
+  assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true);
+  await g.notice('Transaction finalized', 40);
+  await g.advance(2);
+  assert.equal((await g.wait('active', `NftItem:${pilot.mint}`, 20)).ok, true);
+  for (let i = 0; i < 20 && (await g.text(card)) !== `Score: ${state.score}`; i++) await g.advance(0.5);
+  assert.equal(await g.text(card), `Score: ${state.score}`);
+  assert.equal(await signatures(g.account), before + 1);
+  assert.deepEqual((await walletApp({})).requests, ['connect', 'signTransaction']);
+  assert.equal(g.page.consoleLines.some((l) => /secret|"token"/.test(l)), false, 'nothing of the session is logged');
+  await g.page.close();
+});
+
+test('deep link refusals through page navigations: a refused login and signature, other bytes, a second reply each a notice with nothing sent, and the game goes on', async () => {
+  await walletApp({ mode: 'reject', clear: true });
+  const g = await game();
+  assert.equal((await g.wait('active', BUTTON, 10)).ok, true);
+  await g.away(() => g.click(BUTTON));
+  await g.notice('User rejected the request');
+  assert.equal(await g.active('TabBarRoot'), false, 'still on the login screen');
+  await g.shot('deeplink-login-refused');
+  await g.advance(4);
+
+  await walletApp({ mode: 'approve' });
+  await g.login();
+  await g.advance(3);
+  const before = await signatures(g.account);
+  for (const [mode, notice, shot] of [['reject', 'User rejected the request', 'deeplink-sign-refused'], ['wrong-bytes', 'does not verify', 'deeplink-wrong-bytes']]) {
+    await walletApp({ mode });
+    await g.away(() => g.transfer());
+    assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true, `${mode}: still logged in`);
+    await g.notice(notice, 20);
+    await g.shot(shot);
+    await g.advance(4);
+  }
+  assert.equal(await signatures(g.account), before, 'nothing reached the node');
+
+  // The last answer once more (a reload of it, or a replay): nothing waits for it any more.
+  await g.page.goto(g.replies[g.replies.length - 1], { waitUntil: 'load' });
+  await g.page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000, polling: 100 });
+  await g.notice('Refused a wallet reply no request is waiting for');
+  await g.shot('deeplink-second-reply');
+  await g.advance(4);
+
+  // The game goes on: the next request is answered and lands.
+  await g.advance(4);
+  await walletApp({ mode: 'approve' });
+  await g.away(() => g.transfer());
+  await g.notice('Transaction finalized', 40);
+  assert.equal(await signatures(g.account), before + 1);
+  await g.page.close();
+});
