@@ -360,7 +360,7 @@ core::Status PhantomWallet::Restore(std::string_view text) {
     pending->restored = true;
   }
   _session = std::move(session);
-  _account = std::move(account);
+  _account = account;
   _restored = _session.has_value();
   _pending = std::move(pending);
   return core::Success();
