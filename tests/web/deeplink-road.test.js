@@ -156,3 +156,24 @@ test('deep link refusals through page navigations: a refused login and signature
   assert.equal(await signatures(g.account), before + 1);
   await g.page.close();
 });
+
+test('where the deep link is offered: beside another wallet on an iPhone, not beside one elsewhere, never with ?deeplink=0', async () => {
+  const source = await (await fetch(`${shared.node.urls.play}test-wallet.js`)).text();
+  const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Mobile/15E148 Safari/604.1';
+  const offered = async (ua, query) => {
+    const page = await phonePage(await shared.browser.createBrowserContext());
+    if (ua) await page.setUserAgent(ua);
+    await page.evaluateOnNewDocument(source); // a Wallet Standard wallet in the page
+    await openGame(page, `${shared.node.urls.play}${query}`);
+    const g = gameDriver(page, SHOTS);
+    assert.equal((await g.wait('active', 'WalletButton:Vantry Test Wallet', 10)).ok, true);
+    await g.advance(3); // past the moment the page offers it when it is alone
+    await new Promise((r) => setTimeout(r, 2000));
+    const shown = await g.active(BUTTON);
+    await page.close();
+    return shown;
+  };
+  assert.equal(await offered(IPHONE, '?mwa=0'), true, 'an iPhone has no other road for wallet apps');
+  assert.equal(await offered(null, '?mwa=0'), false, 'another wallet was found');
+  assert.equal(await offered(IPHONE, '?mwa=0&deeplink=0'), false);
+});
