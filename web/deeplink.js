@@ -13,8 +13,10 @@
 // The road is offered on iOS (no Mobile Wallet Adapter there), in any browser when no other wallet has
 // turned up shortly after load, and whenever this load brings an answer or a kept session.
 // ?deeplink=1 / ?deeplink=0 force it on or off.
+// Beside the state, the page notes the run whose score was on the game-over screen when it left (a plain
+// number, nothing secret), so that the game can come back to that screen.
 // Module.vantryDeepLink: prefix (the redirect link without the path), appUrl, takeKept(), takeReply(),
-// keep(state), open(url) — the game's side (src/app/PageDeepLink.cpp).
+// takeRun(), keep(state), open(url, run) — the game's side (src/app/PageDeepLink.cpp).
 (function () {
   const MARK = 'vantry-deeplink';
   const NAME = 'Phantom app';
@@ -75,8 +77,15 @@
   }
   // Read at once, while the game's files load; the game starts once it is known.
   let kept = '';
-  const canKeep = typeof indexedDB !== 'undefined' && window.crypto && crypto.subtle;
-  const loading = (canKeep ? read() : Promise.resolve('')).then((text) => { kept = text; }, (err) => {
+  let run = -1;
+  const canKeep = Boolean(typeof indexedDB !== 'undefined' && window.crypto && crypto.subtle);
+  const readRun = async () => {
+    const score = await get('run');
+    if (score === undefined) return -1;
+    await put('run', undefined); // once: a later load is not brought back to it
+    return Number.isSafeInteger(score) && score >= 0 ? score : -1;
+  };
+  const loading = (canKeep ? Promise.all([read(), readRun()]) : Promise.resolve(['', -1])).then(([text, score]) => { kept = text; run = score; }, (err) => {
     console.warn('The deep-link wallet\'s kept state cannot be read: ' + ((err && err.name) || 'unknown error'));
   });
   Module.preRun = Module.preRun || [];
@@ -95,7 +104,8 @@
   let offered = false;
   const refused = async () => { throw new Error('the game speaks to this wallet itself'); };
   function add() {
-    if (offered || forced === '0' || !Module.vantryWallets) return;
+    // Without storage for the state (a private window) no answer could be taken on the next load.
+    if (offered || forced === '0' || !canKeep || !Module.vantryWallets) return;
     offered = true;
     Module.vantryWallets.add({ name: NAME, deepLink: true, signs: true, connect: refused, signTransaction: refused, signAndSendTransaction: refused, disconnect: async () => {} });
   }
@@ -111,13 +121,17 @@
     appUrl: base,
     takeKept() { const text = kept; kept = ''; return text; },
     takeReply() { const text = reply; reply = ''; return text; },
+    takeRun() { const score = run; run = -1; return score; },
     keep(state) { if (canKeep) later(() => write(state)); },
-    // A wallet link loads in this page once what must survive is stored; a page meant for the wallet's own
-    // browser (ul/browse) opens beside it.
-    open(url) {
+    // A wallet link loads in this page once what must survive is stored (with `run`, the score on the
+    // game-over screen, or -1); a page meant for the wallet's own browser (ul/browse) opens beside it.
+    open(url, score) {
       if (!/^https:\/\/phantom\.app\/ul\//.test(url)) return;
       if (url.startsWith('https://phantom.app/ul/browse/')) { window.open(url, '_blank', 'noopener'); return; }
-      later(() => { location.assign(url); });
+      later(async () => {
+        if (canKeep) await put('run', score >= 0 ? score : undefined);
+        location.assign(url);
+      });
     },
   };
 })();

@@ -164,13 +164,13 @@ void AddWalletButtons() {
     if (PageDeepLink::IsRoad(g.walletButtons)) {
       // The game speaks this one itself; this start may bring the answer of the page's last load.
       auto wallet = PageDeepLink::MakeWallet(holder->InGameWallet->SharedRpcClient(),
-                                             holder->InGameWallet->GetCluster(), WalletReplySeconds(g.settings));
+                                             holder->InGameWallet->GetCluster(), WalletReplySeconds(g.settings), scene);
       wallet->SetPriorityFees(holder->InGameWallet->PriorityFees());
       engine::Button& button = FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
       button.AddListener([screen, wallet] { screen->LoginWith(wallet); });
       g.deepLinkWallet = wallet;
       core::Log::Info("Wallet offered in the page: " + name);
-      if (!holder->BaseWallet) PageDeepLink::GoOn(wallet, screen);
+      if (!holder->BaseWallet) PageDeepLink::GoOn(wallet, screen, scene);
       continue;
     }
     auto wallet = std::make_shared<chain::BridgeWallet>(holder->InGameWallet->SharedRpcClient(),

@@ -7,8 +7,15 @@
 #include <string>
 #include <utility>
 
+#include "app/ShellTuning.h"
 #include "core/DeepLinkInbox.h"
 #include "core/Log.h"
+#include "core/MainLoop.h"
+#include "engine/Scene.h"
+#include "engine/Widgets.h"
+#include "game/GameLinks.h"
+#include "game/GameMode.h"
+#include "game/GameOverScreen.h"
 #include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
 #include "services/BlimpSystem.h"
@@ -16,6 +23,8 @@
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
 #include "shell/NftListScreen.h"
+#include "shell/PagedView.h"
+#include "shell/TabBarComponent.h"
 #include "wallet/TransactionService.h"
 
 namespace vantry::app {
@@ -36,8 +45,11 @@ EM_JS(char*, vantry_deeplink_text, (int which), {
 EM_JS(void, vantry_deeplink_keep, (const char* state), {
   Module.vantryDeepLink.keep(UTF8ToString(state));
 });
-EM_JS(void, vantry_deeplink_open, (const char* url), {
-  Module.vantryDeepLink.open(UTF8ToString(url));
+EM_JS(void, vantry_deeplink_open, (const char* url, int run), {
+  Module.vantryDeepLink.open(UTF8ToString(url), run);
+});
+EM_JS(int, vantry_deeplink_take_run, (), {
+  return Module.vantryDeepLink.takeRun();
 });
 // clang-format on
 
@@ -51,6 +63,50 @@ std::string Text(int which) {
 void Notice(const std::string& text) {
   if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
     router->RaiseMessage(ShowBlimpMessage(text));
+}
+
+PagedView* MainView() {
+  auto tabs = ServiceFactory::Instance().Resolve<TabBarComponent>(true);
+  return tabs ? tabs->PagedView : nullptr;
+}
+
+// The component of the object `name`, active or not.
+template <typename T>
+T* Component(engine::Scene& scene, const char* name) {
+  for (engine::GameObject* object : scene.FindAll(name, false))
+    if (auto* component = object->GetComponent<T>()) return component;
+  return nullptr;
+}
+
+// The score on the game-over screen while the game's page shows it, else -1 (the page noted no run).
+int RunOnShow(engine::Scene& scene) {
+  auto* over = Component<GameOverScreen>(scene, "GameOverScreen");
+  auto* mode = Component<GameMode>(scene, "GameMode");
+  PagedView* view = MainView();
+  if (!over || !over->Object().ActiveInHierarchy() || !mode || !view || view->CurrentPage() != shell::tuning::GamePage)
+    return -1;
+  return std::max(mode->Score(), 0);
+}
+
+// Back to the game-over screen of the run with `score` once the NFTs, the selected one and its score are
+// in (tried every quarter second, `tries` times): the score sent (`sending`: the button stays off) or, after
+// a refusal, to be sent again.
+void ReturnToRun(engine::Scene* scene, int score, bool sending, int tries) {
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
+  const auto best = GameLinks::Main().Highscore();
+  const bool ready = nfts && !nfts->IsLoadingTokenAccounts && nfts->SelectedNft && best && best->AccountLoaded;
+  if (!ready && tries > 0) {
+    core::MainLoop::Main().After(0.25, [=] { ReturnToRun(scene, score, sending, tries - 1); });
+    return;
+  }
+  auto* mode = Component<GameMode>(*scene, "GameMode");
+  auto* over = Component<GameOverScreen>(*scene, "GameOverScreen");
+  PagedView* view = MainView();
+  if (!nfts || !nfts->SelectedNft || !mode || !over || !view) return;  // nothing to come back to
+  view->ChangePage(shell::tuning::GamePage);
+  over->runCounted = true;
+  mode->ReturnToGameOver(score);
+  if (sending && over->submitHighscoreButton) over->submitHighscoreButton->interactable = false;
 }
 
 // Once a resumed transaction lands: the balance, and the score of every loaded NFT whose mint it names.
@@ -95,8 +151,9 @@ core::Task<void> SendSigned(std::shared_ptr<chain::PhantomWallet> wallet, chain:
       TransactionService::Resend{std::move(wire).Value(), std::nullopt});
 }
 
-core::Task<void> TakeAnswer(std::shared_ptr<chain::PhantomWallet> wallet, NftListScreen* screen) {
+core::Task<void> TakeAnswer(std::shared_ptr<chain::PhantomWallet> wallet, NftListScreen* screen, engine::Scene* scene) {
   std::optional<core::Result<chain::PhantomWallet::Resumed>> answer;
+  const int run = vantry_deeplink_take_run();
   if (wallet->RequestRestored()) {
     auto resuming = wallet->Resume();  // the answer, if any, is in already: this does not wait
     answer.emplace(co_await resuming);
@@ -104,8 +161,10 @@ core::Task<void> TakeAnswer(std::shared_ptr<chain::PhantomWallet> wallet, NftLis
   // Error lines are the player's notices: a refusal and a reply the game cannot trust are said so.
   if (answer && !*answer) core::Log::Error(answer->Error());
   if (wallet->Account()) screen->LoginWith(wallet);  // the kept session: no prompt
-  if (answer && *answer && (*answer)->signedTransaction)
-    core::StartDetached(SendSigned(wallet, std::move(*(*answer)->signedTransaction)));
+  const bool sending = answer && *answer && (*answer)->signedTransaction;
+  if (sending) core::StartDetached(SendSigned(wallet, std::move(*(*answer)->signedTransaction)));
+  // A page that left from the game-over screen to have a run's score signed comes back to it.
+  if (answer && run >= 0 && wallet->Account() && !(*answer && (*answer)->account)) ReturnToRun(scene, run, sending, 80);
 }
 
 }  // namespace
@@ -113,28 +172,29 @@ core::Task<void> TakeAnswer(std::shared_ptr<chain::PhantomWallet> wallet, NftLis
 bool PageDeepLink::IsRoad(int index) { return vantry_deeplink_is_road(index) != 0; }
 
 std::shared_ptr<chain::PhantomWallet> PageDeepLink::MakeWallet(std::shared_ptr<chain::RpcClient> rpc,
-                                                               chain::Cluster cluster, double replySeconds) {
+                                                               chain::Cluster cluster, double replySeconds,
+                                                               engine::Scene& scene) {
   chain::PhantomWalletSettings settings;
   settings.appUrl = Text(1);
   settings.redirectScheme = Text(0);
   settings.replyTimeoutSeconds = replySeconds;
   settings.keep = [](const std::string& state) { vantry_deeplink_keep(state.c_str()); };
   return std::make_shared<chain::PhantomWallet>(
-      std::move(rpc), cluster, std::move(settings), [](const std::string& url) {
+      std::move(rpc), cluster, std::move(settings), [&scene](const std::string& url) {
         if (url.rfind("https://phantom.app/ul/v1/", 0) == 0)
           Notice("Opening the Phantom app; the game comes back with its answer");
-        vantry_deeplink_open(url.c_str());
+        vantry_deeplink_open(url.c_str(), RunOnShow(scene));
       });
 }
 
-void PageDeepLink::GoOn(std::shared_ptr<chain::PhantomWallet> wallet, NftListScreen* screen) {
+void PageDeepLink::GoOn(std::shared_ptr<chain::PhantomWallet> wallet, NftListScreen* screen, engine::Scene& scene) {
   const std::string kept = Text(2);
   if (!kept.empty())
     if (auto restored = wallet->Restore(kept); !restored)
       core::Log::Warning("What the deep-link wallet kept is not taken: " + restored.Error());
   // Delivered once the wallet listens with its request restored: a reply to nothing asked is refused there.
   if (const std::string reply = Text(3); !reply.empty()) core::DeepLinkInbox::Main().Deliver(reply);
-  core::StartDetached(TakeAnswer(std::move(wallet), screen));
+  core::StartDetached(TakeAnswer(std::move(wallet), screen, &scene));
 }
 
 }  // namespace vantry::app

@@ -119,6 +119,13 @@ void GameMode::GameOver() {
   HandleNewScore();
 }
 
+void GameMode::ReturnToGameOver(std::int32_t score) {
+  _score = score;
+  AnnounceScore();
+  if (playerController) playerController->MovementParameters = &gameOverParameters;
+  if (screenController) screenController->ShowGameOverHud();
+}
+
 void GameMode::HandleNewScore() {
   if (!gameSaver) return;
   if (!gameSaver->HasCurrentSave()) gameSaver->LoadGame();

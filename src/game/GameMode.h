@@ -61,6 +61,10 @@ class GameMode : public engine::Component {
   void StartGame();
   void IncrementScore();
   void GameOver();
+  // Comes back to the game-over screen of a run that ended before the game had to start again (a page that
+  // left for the wallet app while the run's score was being sent): `score` as it was, the character in the
+  // game-over set. The run's best on this device was stored when it ended, so nothing is stored again.
+  void ReturnToGameOver(std::int32_t score);
   void HandleNewScore();
   void RestartGame();
   // Routine (run it on this object): fade in, reset everything behind the cover, start screen, fade out.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/Log.h"
 #include "engine/Application.h"
@@ -75,7 +76,8 @@ void GameOverScreen::UpdateHud() {
   SetText(highScoreText, std::to_string(std::max(localBest, score)));
   SetText(chainBestText, known ? std::to_string(highscore) : "-");
   auto& prefs = engine::Application::Preferences();
-  prefs.SetInt(XpWidget::XpPreferenceKey, SaturatingAdd(prefs.GetInt(XpWidget::XpPreferenceKey, 0), score));
+  if (!std::exchange(runCounted, false))
+    prefs.SetInt(XpWidget::XpPreferenceKey, SaturatingAdd(prefs.GetInt(XpWidget::XpPreferenceKey, 0), score));
   if (newHud) newHud->SetActive(beatsLocal);
   if (newChainHud) newChainHud->SetActive(beatsChain);
 }

@@ -58,8 +58,11 @@ class GameOverScreen : public engine::Component {
   engine::CanvasGroup* statsContainer = nullptr;     // second panel: the results and buttons
   float gameOverAnimationTime = 1;                   // seconds of scaled game time, fade-in of the first panel
   float statsAnimationTime = 1;                      // seconds, fade-in of the second panel
-  float buttonsAnimationDelay = 1;                   // seconds between the second panel's start and the buttons sound
-  static constexpr float PopSeconds = 0.5f;          // growth of a panel from nothing to full size
+  // Set for the next appearance when the run it shows was counted already (the game came back to it after
+  // starting again, GameMode::ReturnToGameOver): its experience is not added twice.
+  bool runCounted = false;
+  float buttonsAnimationDelay = 1;           // seconds between the second panel's start and the buttons sound
+  static constexpr float PopSeconds = 0.5f;  // growth of a panel from nothing to full size
   AudioFX* statsMoveAudio = nullptr;
   AudioFX* buttonsMoveAudio = nullptr;
 

@@ -57,6 +57,11 @@ async function game() {
     await g.nftsLoaded();
     assert.equal(await g.text('WalletPubKeyText'), g.account, 'the wallet app\'s account');
   };
+  // To the game's page, as the player goes there to fly.
+  g.play = async () => {
+    assert.equal((await g.click('GameTab')).ok, true);
+    await g.advance(1);
+  };
   g.transfer = async () => {
     assert.equal((await g.click('PhantomTransactionButton')).ok, true);
     return g.click('PhantomTransactionButton');
@@ -102,14 +107,21 @@ test('deep link typical road through page navigations: login, its NFTs with scor
   await g.advance(3);
   await g.select(pilot);
   const before = await signatures(g.account);
+  await g.play();
   const state = await g.run();
   await g.away(() => g.click('SubmitHighscoreButton'));
-  // The game is back with its answer: logged in again without the list, the score sent and followed.
+  // The game is back with its answer where it was: logged in again without the list, the run's game-over
+  // screen with its score, the score sent and followed.
   assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true);
+  assert.equal((await g.wait('active', 'GameOverScreen', 30)).ok, true, 'back on the run\'s game-over screen');
+  const back = await g.send({ cmd: 'state' });
+  assert.equal(back.screen, 'GameOverScreen');
+  assert.equal(back.score, state.score);
+  assert.equal(await g.interactable('SubmitHighscoreButton'), false, 'being sent: not a second time');
   await g.notice('Transaction finalized', 40);
   await g.advance(2);
-  assert.equal((await g.wait('active', `NftItem:${pilot.mint}`, 20)).ok, true);
-  for (let i = 0; i < 20 && (await g.text(card)) !== `Score: ${state.score}`; i++) await g.advance(0.5);
+  for (let i = 0; i < 20 && (await g.text('GameOverNftCard/PowerLevel')) !== `Score: ${state.score}`; i++) await g.advance(0.5);
+  assert.equal(await g.text('GameOverNftCard/PowerLevel'), `Score: ${state.score}`);
   assert.equal(await g.text(card), `Score: ${state.score}`);
   assert.equal(await signatures(g.account), before + 1);
   assert.deepEqual((await walletApp({})).requests, ['connect', 'signTransaction']);
@@ -117,7 +129,7 @@ test('deep link typical road through page navigations: login, its NFTs with scor
   await g.page.close();
 });
 
-test('deep link refusals through page navigations: a refused login and signature, other bytes, a second reply each a notice with nothing sent, and the game goes on', async () => {
+test('deep link refusals through page navigations: a refused login, a refused score (back on its game-over screen to send it again), other bytes and a second reply each a notice with nothing sent', async () => {
   await walletApp({ mode: 'reject', clear: true });
   const g = await game();
   assert.equal((await g.wait('active', BUTTON, 10)).ok, true);
@@ -129,17 +141,43 @@ test('deep link refusals through page navigations: a refused login and signature
 
   await walletApp({ mode: 'approve' });
   await g.login();
+  const pilot = (await admin('/admin/collection')).owners[g.account][1];
+  assert.equal((await g.wait('active', `NftItem:${pilot.mint}`, 20)).ok, true);
   await g.advance(3);
+  await g.select(pilot);
   const before = await signatures(g.account);
-  for (const [mode, notice, shot] of [['reject', 'User rejected the request', 'deeplink-sign-refused'], ['wrong-bytes', 'does not verify', 'deeplink-wrong-bytes']]) {
-    await walletApp({ mode });
-    await g.away(() => g.transfer());
-    assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true, `${mode}: still logged in`);
-    await g.notice(notice, 20);
-    await g.shot(shot);
-    await g.advance(4);
-  }
+  await g.play();
+  const state = await g.run();
+
+  // Refused in the wallet app: back on the game-over screen, nothing sent, and the run can be sent again.
+  await walletApp({ mode: 'reject' });
+  await g.away(() => g.click('SubmitHighscoreButton'));
+  await g.notice('User rejected the request', 20);
+  assert.equal((await g.wait('active', 'GameOverScreen', 30)).ok, true,
+    `not back on the game-over screen: ${JSON.stringify(await g.send({ cmd: 'state' }))} ${g.page.consoleLines.slice(-12).join(' | ')}`);
+  assert.equal((await g.send({ cmd: 'state' })).score, state.score);
+  await g.shot('deeplink-sign-refused');
+  await g.advance(2);
   assert.equal(await signatures(g.account), before, 'nothing reached the node');
+  assert.equal(await g.interactable('SubmitHighscoreButton'), true, 'the run can be sent again');
+  await walletApp({ mode: 'approve' });
+  await g.away(() => g.click('SubmitHighscoreButton'));
+  await g.notice('Transaction finalized', 40);
+  // The node lists a signature once it is finalized; the game says so at confirmed.
+  for (let i = 0; i < 40 && (await signatures(g.account)) < before + 1; i++) await new Promise((r) => setTimeout(r, 250));
+  assert.equal(await signatures(g.account), before + 1);
+
+  // A signature over other bytes: refused, nothing sent, the game goes on.
+  await g.advance(4);
+  await walletApp({ mode: 'wrong-bytes' });
+  assert.equal((await g.click('NftsTab')).ok, true);
+  await g.advance(1);
+  await g.away(() => g.transfer());
+  assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true, 'still logged in');
+  await g.notice('does not verify', 20);
+  await g.shot('deeplink-wrong-bytes');
+  await g.advance(4);
+  assert.equal(await signatures(g.account), before + 1, 'nothing more reached the node');
 
   // The last answer once more (a reload of it, or a replay): nothing waits for it any more.
   await g.page.goto(g.replies[g.replies.length - 1], { waitUntil: 'load' });
@@ -148,12 +186,6 @@ test('deep link refusals through page navigations: a refused login and signature
   await g.shot('deeplink-second-reply');
   await g.advance(4);
 
-  // The game goes on: the next request is answered and lands.
-  await g.advance(4);
-  await walletApp({ mode: 'approve' });
-  await g.away(() => g.transfer());
-  await g.notice('Transaction finalized', 40);
-  assert.equal(await signatures(g.account), before + 1);
   await g.page.close();
 });
 
