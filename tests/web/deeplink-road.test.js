@@ -153,11 +153,12 @@ test('deep link refusals through page navigations: a refused login, a refused sc
   await walletApp({ mode: 'reject' });
   await g.away(() => g.click('SubmitHighscoreButton'));
   await g.notice('User rejected the request', 20);
+  await g.shot('deeplink-sign-refused');
   assert.equal((await g.wait('active', 'GameOverScreen', 30)).ok, true,
     `not back on the game-over screen: ${JSON.stringify(await g.send({ cmd: 'state' }))} ${g.page.consoleLines.slice(-12).join(' | ')}`);
   assert.equal((await g.send({ cmd: 'state' })).score, state.score);
-  await g.shot('deeplink-sign-refused');
-  await g.advance(2);
+  await g.advance(2.5);
+  await g.shot('deeplink-back-on-game-over');
   assert.equal(await signatures(g.account), before, 'nothing reached the node');
   assert.equal(await g.interactable('SubmitHighscoreButton'), true, 'the run can be sent again');
   await walletApp({ mode: 'approve' });
