@@ -20,6 +20,16 @@ const STANDARD = { 0: 'NonFungible', 1: 'FungibleAsset', 2: 'Fungible', 3: 'NonF
 const trim = (s) => s.replace(/\0+$/, '');
 const optionValue = (o) => (o && o.__option === 'Some' ? o.value : null);
 
+// A mint's metadata address never changes, and deriving one (a pure-JS curve check per bump) costs about a
+// millisecond: kept per mint, so a listing of many NFTs answers in a few milliseconds.
+const metadataAddresses = new Map();
+function metadataAddressOf(mint) {
+  const key = mint.toBase58();
+  let address = metadataAddresses.get(key);
+  if (!address) metadataAddresses.set(key, (address = metadataAddress(mint)));
+  return address;
+}
+
 function decodeMetadata(data) {
   try { return mpl.getMetadataAccountDataSerializer().deserialize(new Uint8Array(data))[0]; } catch (e) { return null; }
 }
@@ -111,6 +121,7 @@ function fungibleAssetOf(mint, program, owner, address, ta, m, meta) {
  * indexing providers answer.
  */
 function getAssetsByOwner(chain, documentOf, compressedOf = () => []) {
+  const records = new Map(); // token account hex/showFungible -> {ta, mint, meta (bytes as read), asset}
   const fn = (params) => {
     const p = Array.isArray(params) ? params[0] : params;
     if (!p || typeof p !== 'object' || typeof p.ownerAddress !== 'string') throw invalidParams('Invalid params: ownerAddress is required');
@@ -132,15 +143,25 @@ function getAssetsByOwner(chain, documentOf, compressedOf = () => []) {
         const mint = new PublicKey(ta.data.subarray(0, 32));
         const m = chain.getAccount(mint);
         if (!m || !m.owner.equals(program) || m.data.length < 82) continue;
-        const metaAcc = chain.getAccount(metadataAddress(mint));
-        const meta = metaAcc && metaAcc.owner.equals(ids.metadata) ? decodeMetadata(metaAcc.data) : null;
-        if (amount === 1n && m.data[44] === 0 && meta) {
-          const asset = assetOf(mint, program, owner.toBase58(), ta, meta, documentOf(mint.toBase58()));
-          if (fungible) Object.assign(asset.token_info, { balance: 1, associated_token_address: new PublicKey(pubkey).toBase58() });
-          all.push(asset);
-        } else if (fungible) {
-          all.push(fungibleAssetOf(mint, program, owner.toBase58(), new PublicKey(pubkey), ta, m, meta));
+        const metaAcc = chain.getAccount(metadataAddressOf(mint));
+        const metaData = metaAcc && metaAcc.owner.equals(ids.metadata) ? metaAcc.data : null;
+        // The record of a holding is made again only when its token account, mint or metadata changed.
+        const key = `${pubkey.toBuffer().toString('hex')}/${fungible}`;
+        const kept = records.get(key);
+        if (kept && kept.ta.equals(ta.data) && kept.mint.equals(m.data) && (kept.meta ? metaData && kept.meta.equals(metaData) : !metaData)) {
+          if (kept.asset) all.push(kept.asset);
+          continue;
         }
+        const meta = metaData ? decodeMetadata(metaData) : null;
+        let asset = null;
+        if (amount === 1n && m.data[44] === 0 && meta) {
+          asset = assetOf(mint, program, owner.toBase58(), ta, meta, documentOf(mint.toBase58()));
+          if (fungible) Object.assign(asset.token_info, { balance: 1, associated_token_address: new PublicKey(pubkey).toBase58() });
+        } else if (fungible) {
+          asset = fungibleAssetOf(mint, program, owner.toBase58(), new PublicKey(pubkey), ta, m, meta);
+        }
+        records.set(key, { ta: Buffer.from(ta.data), mint: Buffer.from(m.data), meta: metaData ? Buffer.from(metaData) : null, asset });
+        if (asset) all.push(asset);
       }
     }
     for (const c of compressedOf(owner.toBase58())) all.push(compressedAssetOf(c, owner.toBase58(), documentOf(c.id)));
