@@ -290,17 +290,18 @@ core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadFromAccount(Item& item,
 core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadDocument(Item& item, NftMetadata metadata,
                                                                   std::optional<chain::AccountInfo> account) {
   auto fetched = co_await VantryFileLoader::FetchJson<NftJson>(metadata.data.url);
-  if (!fetched.result && fetched.transient) {
-    // A document that fails for a moment (no answer, 5xx, 429) is no failure: the NFT comes from its
-    // metadata alone and nothing is cached, so the next load asks again.
-    item.logs.emplace_back(LogLevel::Warning, "The document of " + item.mint + " could not be read now (" +
-                                                  fetched.result.Error() + "); it is asked for again on the next load");
+  if (!fetched.result) {
+    // A document that cannot be had (no answer, an HTTP error, an address that cannot be fetched) does not
+    // make the token less of an NFT: it comes from its metadata alone and nothing is cached, so the next
+    // load asks again. Only a missing metadata account or a token that is not an NFT is ignored.
+    item.logs.emplace_back(LogLevel::Warning, "The document of " + item.mint + " could not be read" +
+                                                  (fetched.transient ? " now" : "") + " (" + fetched.result.Error() +
+                                                  "); it is asked for again on the next load");
     VantryNft nft(std::move(metadata));
     nft.AccountInfo = account;
     co_return nft;
   }
   const auto& document = fetched.result;
-  if (!document) co_return core::Fail(document.Error());
   if (document.Value()) {
     metadata.data.json = *document.Value();
     const std::string url = metadata.data.json->image;

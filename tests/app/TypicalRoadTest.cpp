@@ -557,8 +557,6 @@ TEST_F(ShapesRoadTest, EveryShapeFliesAsTheCharacterWithItsPictureAndKeepsItsSco
   const auto isListed = [&](const std::string& mint) {
     return std::find(listed.begin(), listed.end(), mint) != listed.end();
   };
-  const std::string lostDocument = owned["lost-doc"]["mint"];
-  EXPECT_FALSE(isListed(lostDocument)) << "a document that is not there: not an NFT to show";
 
   const struct {
     const char* slug;
@@ -568,6 +566,7 @@ TEST_F(ShapesRoadTest, EveryShapeFliesAsTheCharacterWithItsPictureAndKeepsItsSco
       {"sky-finch", true},     // GIF, its file name in capitals
       {"night-owl", true},     // JPEG
       {"broken-doc", false},   // a document cut off mid-value
+      {"lost-doc", false},     // a document that is not there (404): from its metadata alone
       {"lost-image", false},   // an image that is not there
       {"token22-tern", true},  // a Token-2022 mint
       {"prog-puffin", true},   // a programmable NFT

@@ -241,10 +241,10 @@ TEST(VantryCliNftTest, LoadNftsRunsTheGameLoadingColdThenFromTheCache) {
   auto cache = std::filesystem::temp_directory_path() / ("vantry-cli-nfts-" + std::to_string(::getpid()));
   auto cold = Output(RunCli({"load-nfts", "--rpc", node.Rpc(), "--owner", owner, "--cache", cache.string(), "--cold"}));
   EXPECT_EQ(Keys(cold), (std::set<std::string>{"nfts", "tokenAccounts", "ms", "rpcCalls", "httpGets"}));
-  EXPECT_EQ(cold["nfts"], 11) << "12 demo NFTs, one with a missing document";
+  EXPECT_EQ(cold["nfts"], 12) << "12 demo NFTs, the one with a missing document from its metadata";
   EXPECT_EQ(cold["tokenAccounts"], 14);
   auto warm = Output(RunCli({"load-nfts", "--rpc", node.Rpc(), "--owner", owner, "--cache", cache.string(), "--warm"}));
-  EXPECT_EQ(warm["nfts"], 11);
+  EXPECT_EQ(warm["nfts"], 12);
   EXPECT_LE(warm["rpcCalls"].get<int>(), cold["rpcCalls"].get<int>());
   EXPECT_LT(warm["httpGets"].get<int>(), cold["httpGets"].get<int>());
   std::filesystem::remove_all(cache);

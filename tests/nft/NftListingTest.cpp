@@ -151,7 +151,7 @@ TEST_F(NftListingTest, ACompressedNftIsSelectedAndKeptLikeAnyOtherButNeverBurned
   // The next load comes from the cache; the listing still says it is compressed, and the selection holds.
   const std::size_t gets = http.GetsSent();
   Load(true);
-  EXPECT_EQ(http.GetsSent() - gets, 3u) << "only the two incomplete demo NFTs' files";
+  EXPECT_EQ(http.GetsSent() - gets, 4u) << "only the three incomplete demo NFTs' files";
   leaf = Named("Leaf Lark");
   ASSERT_TRUE(leaf && leaf->MetaplexData.nftImage);
   EXPECT_TRUE(leaf->Compressed);
@@ -168,7 +168,7 @@ TEST_F(NftListingTest, EveryPageIsReadAndAListingThatPagesOnStopsAtItsBounds) {
   // 12 NFTs, 3 compressed, the game token and the empty account: five pages, the last one short.
   EXPECT_EQ(Load(true), 5u + 1u);
   EXPECT_EQ(listed, 17u);
-  EXPECT_EQ(nfts->MetaPlexNFts.size(), 1u + 11u + 3u) << "the dummy, the loadable demo NFTs and the compressed";
+  EXPECT_EQ(nfts->MetaPlexNFts.size(), 1u + 12u + 3u) << "the dummy, the demo NFTs and the compressed";
   EXPECT_FALSE(Logged("stops at"));
 
   nfts->MaxAssetPages = 2;
@@ -203,7 +203,7 @@ TEST_F(NftListingTest, AnAnswerThatCannotBeUsedFallsBackToTheTokenAccountsAndBad
     EXPECT_EQ(Seen(), plain) << c.what << ": the same NFTs";
     EXPECT_TRUE(Logged("The asset listing failed")) << c.what;
     EXPECT_TRUE(Logged(c.reason)) << c.what;
-    EXPECT_EQ(nfts->MetaPlexNFts.size(), 12u) << c.what;
+    EXPECT_EQ(nfts->MetaPlexNFts.size(), 13u) << c.what;
   }
   EXPECT_EQ(Load(true), 2u) << "a failure decides nothing: the next load asks for assets again";
 
@@ -240,7 +240,7 @@ TEST(NftListingWithoutDas, ANodeWithoutTheMethodIsAskedOnceThenTheTokenAccountsA
       const std::size_t posts = http.PostsSent();
       scene.runner->Await(scene.nfts->RequestNftsFromPublicKey(key, true), 60);
       EXPECT_EQ(http.PostsSent() - posts, expected) << "the first load asks for assets; the second does not";
-      EXPECT_EQ(scene.nfts->MetaPlexNFts.size(), 12u);
+      EXPECT_EQ(scene.nfts->MetaPlexNFts.size(), 13u);
     }
     EXPECT_EQ(scene.holder->BaseWallet->ActiveRpcClient().KnownAssetApi(), chain::RpcClient::AssetApi::Missing);
   }

@@ -93,10 +93,10 @@ TEST_F(NftServiceTest, LoadsTheGiftedCollectionInTokenAccountOrderWithItsMessage
   EXPECT_FALSE(nfts->IsLoadingTokenAccounts);
   std::size_t nftCount = 0, tokenCount = 0;
   for (auto& e : events) nftCount += e.rfind("nft:", 0) == 0, tokenCount += e.rfind("token:", 0) == 0;
-  // 12 demo NFTs, one of which (the 404 document) is not loadable; plus the dummy. The game token and the
-  // lost document arrive as tokens; the empty account is skipped silently.
-  EXPECT_EQ(nftCount, 12u);
-  EXPECT_EQ(tokenCount, 2u);
+  // 12 demo NFTs and the dummy; the one whose document is 404 comes from its metadata alone. The game
+  // token arrives as a token; the empty account is skipped silently.
+  EXPECT_EQ(nftCount, 13u);
+  EXPECT_EQ(tokenCount, 1u);
   bool counted = false;
   for (auto& n : runner->notices) counted |= n.find(" token accounts loaded. Getting data now.") != std::string::npos;
   EXPECT_TRUE(counted);
@@ -127,10 +127,11 @@ TEST_F(NftServiceTest, WarmLoadServesTheCacheAndRestoresTheSelection) {
   auto& http = core::HttpClient::Default();
   std::size_t gets = http.GetsSent(), posts = http.PostsSent();
   Load(true);
-  // Only the two NFTs without a cached image are read again (their document, and one image that is 404).
-  EXPECT_EQ(http.GetsSent() - gets, 3u);
+  // Only the three NFTs without a cached image are read again (their document, and one image that is 404;
+  // the 404 document is asked again on every load).
+  EXPECT_EQ(http.GetsSent() - gets, 4u);
   EXPECT_EQ(http.PostsSent() - posts, 2u)
-      << "one page of the asset listing, and the two incomplete NFTs' metadata in one call";
+      << "one page of the asset listing, and the three incomplete NFTs' metadata in one call";
   auto selected = std::find(events.begin(), events.end(), "selected:Night Owl");
   ASSERT_NE(selected, events.end());
   EXPECT_LT(selected - events.begin(), static_cast<long>(events.size()) - 1) << "before the finished message";
@@ -148,14 +149,14 @@ TEST_F(NftServiceTest, ADeletedImageIsFetchedAgainAndAColdLoadClearsTheIgnoreLis
   auto& http = core::HttpClient::Default();
   std::size_t gets = http.GetsSent();
   Load(true);
-  EXPECT_EQ(http.GetsSent() - gets, 5u) << "its document and image, plus the two incomplete NFTs' 3";
+  EXPECT_EQ(http.GetsSent() - gets, 6u) << "its document and image, plus the three incomplete NFTs' 4";
   EXPECT_TRUE(std::filesystem::exists(png));
   EXPECT_EQ(*core::ReadWholeFile(json), cached) << "both files rewritten, the same bytes";
   ASSERT_TRUE(engine::Application::Preferences().HasKey("IgnoredTokenList"));
   auto before = VantryNft::GetIgnoreTokenList().TokenList.size();
-  EXPECT_EQ(before, 2u);
+  EXPECT_EQ(before, 1u) << "the game token";
   Load(false);
-  EXPECT_EQ(VantryNft::GetIgnoreTokenList().TokenList.size(), 2u) << "cleared, then the same two found again";
+  EXPECT_EQ(VantryNft::GetIgnoreTokenList().TokenList.size(), 1u) << "cleared, then the same one found again";
 }
 
 TEST_F(NftServiceTest, SecondRequestWhileLoadingIsRefusedAndUnreadableAccountsEndTheLoad) {
@@ -254,7 +255,7 @@ TEST_F(NftServiceTest, AColdLoadOfManyNftsTakesOneMetadataCallPerHundredAndTwoGe
   std::size_t gets = http.GetsSent(), posts = http.PostsSent();
   Load(false);
   ASSERT_EQ(events.back(), "finished");
-  EXPECT_EQ(nfts->MetaPlexNFts.size(), 1u + 149u) << "the dummy and every NFT but the lost document";
+  EXPECT_EQ(nfts->MetaPlexNFts.size(), 1u + 150u) << "the dummy and every NFT, the lost document's from its metadata";
   // One page of the asset listing + ⌈151/100⌉ getMultipleAccounts (the 150 mints and the game token's).
   EXPECT_EQ(http.PostsSent() - posts, 1u + 2u);
   EXPECT_EQ(http.GetsSent() - gets, 2u * 150u - 2u);
@@ -270,7 +271,8 @@ TEST_F(NftServiceTest, ACacheFileThatDoesNotDecodeIsFetchedAgainNeverShownBroken
   auto& http = core::HttpClient::Default();
   std::size_t gets = http.GetsSent();
   Load(true);
-  EXPECT_EQ(http.GetsSent() - gets, 3u + 4u) << "the two incomplete NFTs' 3, and both broken ones' document and image";
+  EXPECT_EQ(http.GetsSent() - gets, 4u + 4u)
+      << "the three incomplete NFTs' 4, and both broken ones' document and image";
   for (const char* name : {"Night Owl", "Pixel Pilot"}) {
     auto nft = Named(name);
     ASSERT_TRUE(nft && nft->MetaplexData.nftImage && nft->MetaplexData.nftImage->file) << name;
@@ -303,7 +305,7 @@ TEST_F(NftServiceTest, AWarmLoadReadsTheCacheWhileTheNodeListsTheWallet) {
   runner->Await(std::move(loading), 60);
   node->AdminCall("POST", "/admin/faults/clear", "{}");
   EXPECT_EQ(events, expected);
-  EXPECT_EQ(http.GetsSent() - gets, 3u) << "only the two incomplete NFTs' document and image, as in any warm load";
+  EXPECT_EQ(http.GetsSent() - gets, 4u) << "only the three incomplete NFTs' documents and image, as in any warm load";
 }
 
 TEST_F(NftServiceTest, TheCacheIndexOnlySaysWhatToReadEarly) {
@@ -325,7 +327,7 @@ TEST_F(NftServiceTest, TheCacheIndexOnlySaysWhatToReadEarly) {
   std::size_t gets = http.GetsSent();
   Load(true);
   EXPECT_EQ(events, expected) << "the listing decides; Night Owl still from its cache files";
-  EXPECT_EQ(http.GetsSent() - gets, 3u);
+  EXPECT_EQ(http.GetsSent() - gets, 4u);
   EXPECT_EQ(NftCacheIndex::Mints(files, key), listed) << "the index follows the listing again";
   // A data folder from before the index: the same load, and the index is written.
   ASSERT_TRUE(files.Remove(NftCacheIndex::File));

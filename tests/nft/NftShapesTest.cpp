@@ -90,7 +90,7 @@ TEST_F(NftShapesTest, EveryShapeArrivesWithItsPicture) {
   }
   ASSERT_TRUE(Named("Token22 Tern")->TokenAccount);
   EXPECT_EQ(Named("Token22 Tern")->TokenAccount->PublicKey, Entry("token22-tern")["tokenAccount"]);
-  EXPECT_TRUE(VantryNft::GetIgnoreTokenList().TokenList.size() == 2u) << "the game token and the 404 document only";
+  EXPECT_EQ(VantryNft::GetIgnoreTokenList().TokenList.size(), 1u) << "the game token only";
 }
 
 TEST_F(NftShapesTest, ADocumentThatFailsForAMomentIsShownOnTheNextLoadAndNeverIgnored) {
