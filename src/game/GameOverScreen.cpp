@@ -19,6 +19,8 @@
 #include "game/GameSaver.h"
 #include "game/MedalHud.h"
 #include "game/XpWidget.h"
+#include "nft/VantryNft.h"
+#include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/Messages.h"
 #include "services/ServiceFactory.h"
@@ -69,8 +71,14 @@ void GameOverScreen::UpdateHud() {
   bool known = entry && entry->AccountLoaded;
   bool beatsChain = known && static_cast<long long>(score) > static_cast<long long>(highscore);
   bool beatsLocal = score > localBest && score > 0;
+  const std::shared_ptr<VantryNft> selected = GameLinks::Main().Selected();
+  const bool compressed = selected && selected->Compressed;
   SetText(costText, highscore != 0 ? CostWithHighscore : CostOfFirstHighscore);
-  if (submitHighscoreButton) submitHighscoreButton->interactable = beatsChain;
+  if (submitHighscoreButton) submitHighscoreButton->interactable = beatsChain && !compressed;
+  // Said where Submit would have been offered, so a dimmed button is never left unexplained.
+  if (compressed && beatsChain)
+    if (auto router = ServiceFactory::Instance().Resolve<MessageRouter>(true))
+      router->RaiseMessage(ShowBlimpMessage(VantryNft::CompressedNotScorable));
   if (medalHud) medalHud->HandleScore(score);
   SetText(scoreText, std::to_string(score));
   SetText(highScoreText, std::to_string(std::max(localBest, score)));

@@ -272,6 +272,10 @@ core::Task<HighscoreSubmission> HighscoreService::SafeHighScore(std::shared_ptr<
                                                                 std::uint32_t highScore) {
   using Outcome = HighscoreSubmission::Outcome;
   if (!nft) co_return HighscoreSubmission::Ended(Outcome::NoNft, "no NFT was given");
+  if (nft->Compressed) {
+    Notice(VantryNft::CompressedNotScorable);
+    co_return HighscoreSubmission::Ended(Outcome::NotScorable, "a compressed NFT has no score here");
+  }
   chain::WalletBase* wallet = CurrentWallet();
   if (!wallet || !wallet->Account()) co_return HighscoreSubmission::Ended(Outcome::NoWallet, "nobody is logged in");
   if (!ProgramPublicKey) {

@@ -7,6 +7,7 @@ const char* OutcomeName(HighscoreSubmission::Outcome outcome) {
   switch (outcome) {
     case Outcome::Sent: return "Sent";
     case Outcome::NoNft: return "NoNft";
+    case Outcome::NotScorable: return "NotScorable";
     case Outcome::NoWallet: return "NoWallet";
     case Outcome::NotConfigured: return "NotConfigured";
     case Outcome::BalanceUnknown: return "BalanceUnknown";

@@ -15,6 +15,7 @@ struct HighscoreSubmission {
   enum class Outcome {
     Sent,             // the node accepted the transaction; it is being followed to confirmed
     NoNft,            // no NFT was given
+    NotScorable,      // a compressed NFT: no score is kept for it here (VantryNft::CompressedNotScorable)
     NoWallet,         // nobody is logged in
     NotConfigured,    // no fee receiver is known for this cluster ("Highscores cannot be saved …")
     BalanceUnknown,   // the balance could not be read

@@ -127,8 +127,10 @@ struct VantryNft {
   std::optional<chain::AccountInfo> AccountInfo;    // not cached
   std::optional<chain::TokenAccount> TokenAccount;  // set by the NFT service; not cached
   // A compressed NFT (a leaf of a Bubblegum tree, listed by the DAS API): it has no mint account, no token
-  // account and no metadata account, so it cannot be burned here. Set by the NFT service; not cached.
+  // account and no metadata account, so it cannot be burned or scored here. Set by the NFT service; not
+  // cached.
   bool Compressed = false;
+  static constexpr const char* CompressedNotScorable = "Compressed NFTs cannot be scored here yet.";
 };
 
 }  // namespace vantry

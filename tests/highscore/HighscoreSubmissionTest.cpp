@@ -195,7 +195,7 @@ class HighscoreSubmissionTest : public ::testing::Test {
   core::Log::ReceiverId logReceiver = 0;
 };
 
-// Without an NFT or a login the attempt ends at once, with an outcome the caller reports.
+// Without an NFT or a login, or for a compressed NFT, the attempt ends at once, before any request.
 TEST_F(HighscoreSubmissionTest, WithoutAnNftOrALoginTheAttemptEndsBeforeAnyRequest) {
   runner = std::make_unique<SceneRunner>();
   auto& services = runner->scene.CreateObject("Services");
@@ -204,18 +204,23 @@ TEST_F(HighscoreSubmissionTest, WithoutAnNftOrALoginTheAttemptEndsBeforeAnyReque
   runner->Start();
   NftMetadata metadata;
   metadata.mint = chain::Keypair::Generate().PublicKey().ToBase58();
-  const auto nft = std::make_shared<VantryNft>(std::move(metadata));
+  const auto nft = std::make_shared<VantryNft>(metadata);
+  auto compressed = std::make_shared<VantryNft>(std::move(metadata));
+  compressed->Compressed = true;
   const struct {
     std::shared_ptr<const VantryNft> nft;
     Outcome outcome;
-  } cases[] = {{nullptr, Outcome::NoNft}, {nft, Outcome::NoWallet}};
+    bool untold;
+  } cases[] = {
+      {nullptr, Outcome::NoNft, true}, {nft, Outcome::NoWallet, true}, {compressed, Outcome::NotScorable, false}};
   for (const auto& c : cases) {
     const HighscoreSubmission done = runner->Await(highscores->SafeHighScore(c.nft, 300));
     EXPECT_EQ(OutcomeName(done.outcome), std::string(OutcomeName(c.outcome)));
-    EXPECT_TRUE(done.Untold()) << "no notice has told it: the caller logs the reason";
+    EXPECT_EQ(done.Untold(), c.untold) << "whether a notice has told it, or the caller logs the reason";
     EXPECT_FALSE(done.reason.empty());
   }
-  EXPECT_TRUE(runner->notices.empty());
+  EXPECT_EQ(runner->notices, (std::vector<std::string>{VantryNft::CompressedNotScorable}))
+      << "only the compressed NFT's refusal is said";
 }
 
 // The player without NFTs keeps a highscore through the dummy NFT, whose mint is the wallet's key.

@@ -2,16 +2,22 @@
 // in the scene, joined to it by the service links, and nobody logged in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "../game/GameTestScene.h"
 #include "engine/Application.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Widgets.h"
+#include "game/GameLinks.h"
 #include "game/GameMode.h"
 #include "game/GameOverScreen.h"
 #include "game/GameSaver.h"
 #include "game/XpWidget.h"
 #include "highscore/HighscoreService.h"
 #include "nft/NftService.h"
+#include "services/BlimpSystem.h"
 #include "services/Messages.h"
 #include "shell/NftItemView.h"
 #include "shell/ServiceLinks.h"
@@ -93,11 +99,13 @@ TEST_F(GameOverScreenTest, FillsInBothBestsTheirBadgesCostAndSubmitFromTheSelect
     int local, score;
     const char *best, *chainText, *cost;
     bool badge, chainBadge, submit;
+    bool compressed = false;
   } cases[] = {
       {"no NFT, no entry", false, false, 0, 0, 3, "3", "-", "0.00191 sol", true, false, false},
       {"entry not read yet", true, false, 0, 5, 3, "5", "-", "0.00191 sol", false, false, false},
       {"same as both", true, true, 5, 5, 5, "5", "5", "0.001 sol", false, false, false},
       {"beats the chain only", true, true, 5, 38, 7, "38", "5", "0.001 sol", false, true, true},
+      {"compressed, beats the chain", true, true, 5, 38, 7, "38", "5", "0.001 sol", false, true, false, true},
       {"beats the local best only", true, true, 20, 10, 15, "15", "20", "0.001 sol", true, false, false},
       {"beats neither", true, true, 20, 10, 8, "10", "20", "0.001 sol", false, false, false},
       {"first score of a read entry", true, true, 0, 0, 1, "1", "0", "0.00191 sol", true, true, true},
@@ -105,8 +113,12 @@ TEST_F(GameOverScreenTest, FillsInBothBestsTheirBadgesCostAndSubmitFromTheSelect
   };
   int xp = 0;
   HighscoreEntry* entry = nullptr;
+  std::vector<std::string> notices;
+  router->AddHandler(
+      Handler<ShowBlimpMessage>::From([&](const ShowBlimpMessage& m) { notices.push_back(m.BlimpText); }));
   for (const Case& c : cases) {
     if (c.selected && !entry) entry = &SelectAnNft();
+    if (auto selected = GameLinks::Main().Selected()) selected->Compressed = c.compressed;
     if (entry) {
       entry->AccountLoaded = c.loaded;
       entry->Highscore = c.chain;
@@ -125,6 +137,9 @@ TEST_F(GameOverScreenTest, FillsInBothBestsTheirBadgesCostAndSubmitFromTheSelect
     EXPECT_EQ(over->newHud->ActiveSelf(), c.badge) << c.what;
     EXPECT_EQ(over->newChainHud->ActiveSelf(), c.chainBadge) << c.what;
     EXPECT_EQ(over->submitHighscoreButton->interactable, c.submit) << c.what;
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), VantryNft::CompressedNotScorable), c.compressed ? 1 : 0)
+        << c.what << ": a compressed NFT's dimmed Submit is explained";
+    notices.clear();
     EXPECT_EQ(over->nftCard->ActiveSelf(), c.selected) << c.what;
     if (c.selected) {
       EXPECT_EQ(cardScore->text, "Score: " + std::to_string(c.chain)) << c.what << ": the card is filled";
