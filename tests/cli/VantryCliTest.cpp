@@ -320,6 +320,13 @@ TEST_F(VantryCliTest, GemFarmSendCarriesTheComputeBudgetOfThePriorityFeeFlags) {
       landed = rpc("getTransaction", {signature, {{"encoding", "base64"}, {"commitment", "confirmed"}}});
     ASSERT_FALSE(landed.is_null()) << signature << " landed";
     EXPECT_TRUE(landed["meta"]["err"].is_null()) << landed["meta"];
+    // A transaction is confirmed as it runs, but its price counts among the recent fees only once its
+    // slot's block is made (up to a slot later): the next case's auto price must see it.
+    bool priced = !c.price;
+    for (int i = 0; i < 100 && !priced; ++i, ::usleep(50000))
+      for (const auto& block : rpc("getRecentPrioritizationFees", {{farm}}))
+        priced |= block.value("prioritizationFee", std::uint64_t{0}) == *c.price;
+    EXPECT_TRUE(priced) << "the block holding it is made";
     auto wire = chain::Base64::Decode(landed["transaction"][0].get<std::string>());
     ASSERT_TRUE(wire);
     auto transaction = chain::Transaction::Parse(*wire);
