@@ -5,13 +5,14 @@ set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 add_executable(vantry BrowserGame.cpp)
 vantry_target_defaults(vantry)
 target_link_libraries(vantry PRIVATE vantry_app)
-set_target_properties(vantry PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/vantry-page.js;${web_dir}/wallets.js;${web_dir}/mwa.js;${web_dir}/deeplink.js;${web_dir}/library.js")
+set_target_properties(vantry PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/vantry-page.js;${web_dir}/wallets.js;${web_dir}/mwa.js;${web_dir}/deeplink.js;${web_dir}/pwa.js;${web_dir}/library.js")
 target_link_options(vantry PRIVATE
   "SHELL:--shell-file ${web_dir}/shell.html"
   "SHELL:--pre-js ${web_dir}/vantry-page.js"
   "SHELL:--pre-js ${web_dir}/wallets.js"
   "SHELL:--pre-js ${web_dir}/mwa.js"
   "SHELL:--pre-js ${web_dir}/deeplink.js"
+  "SHELL:--pre-js ${web_dir}/pwa.js"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/audio@/assets/audio"
   "SHELL:--preload-file ${web_font}@/fonts/DejaVuSans.ttf"
   -lidbfs.js -lwebsocket.js
@@ -31,3 +32,28 @@ target_link_options(vantry-kdf PRIVATE
   -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sMAXIMUM_MEMORY=2147483648
   -sEXPORTED_FUNCTIONS=_vantry_kdf,_vantry_kdf_wipe,_malloc,_free)
 add_dependencies(vantry vantry-kdf)
+
+# What makes the page one a player keeps: the app icons, drawn by the game's artwork through a small tool
+# run under node at build time (tools/vantry-icons.js, not served), the web app manifest, and the service
+# worker stamped with the digest of every file of this build (web/stamp-sw.js), rewritten on every build
+# that changes one of them.
+find_program(VANTRY_NODE NAMES node nodejs REQUIRED)
+add_executable(vantry-icons ${web_dir}/icons.cpp)
+vantry_target_defaults(vantry-icons)
+target_link_libraries(vantry-icons PRIVATE vantry_game vantry_engine)
+set_target_properties(vantry-icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tools)
+target_link_options(vantry-icons PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+set(page_icons_dir ${CMAKE_CURRENT_BINARY_DIR}/icons)
+set(page_icons ${page_icons_dir}/icon-192.png ${page_icons_dir}/icon-512.png ${page_icons_dir}/icon-maskable-512.png
+               ${page_icons_dir}/apple-touch-icon.png)
+add_custom_command(OUTPUT ${page_icons}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${page_icons_dir}
+  COMMAND ${VANTRY_NODE} ${CMAKE_CURRENT_BINARY_DIR}/tools/vantry-icons.js ${page_icons_dir}
+  DEPENDS vantry-icons
+  COMMENT "Drawing the page's icons" VERBATIM)
+add_custom_target(vantry-page ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${web_dir}/manifest.webmanifest ${CMAKE_CURRENT_BINARY_DIR}/manifest.webmanifest
+  COMMAND ${VANTRY_NODE} ${web_dir}/stamp-sw.js ${CMAKE_CURRENT_BINARY_DIR} ${web_dir}/sw.js
+  DEPENDS ${page_icons} ${web_dir}/sw.js ${web_dir}/stamp-sw.js ${web_dir}/manifest.webmanifest
+  COMMENT "Stamping the page's service worker" VERBATIM)
+add_dependencies(vantry-page vantry vantry-kdf)

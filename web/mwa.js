@@ -286,7 +286,18 @@
   const sendFrame = (ws, bytes, binary) => ws.send(binary ? bytes : toB64(bytes));
 
   // ---- the wallet behind the game's bridge ----
-  const STORE_KEY = 'vantry.mwa'; // {authToken, account (base64 public key), chain, signs, walletUriBase, walletName}
+  const STORE_KEY = 'vantry.mwa'; // {authToken, account (base64 public key), chain, signs, walletUriBase, walletName, walletIcon}
+
+  // The button's icon until a wallet app has named its own: a phone with a link arrow, drawn here.
+  const ROAD_ICON = 'data:image/svg+xml;base64,' + btoa(
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 96 96"><rect x="24" y="6" width="48" height="84" rx="10" fill="#1b1633"/>' +
+    '<rect x="30" y="16" width="36" height="58" rx="4" fill="#5fd49a"/><circle cx="48" cy="82" r="3.5" fill="#5fd49a"/>' +
+    '<path d="M38 45h20M51 37l8 8-8 8" stroke="#1b1633" stroke-width="6" fill="none" stroke-linecap="round" stroke-linejoin="round"/></svg>');
+  // A wallet app's icon (authorize's wallet_icon, else its account's icon) is kept only as what the game
+  // draws: a base64 image data URL of at most 64 KiB decoded (the game checks and decodes it again).
+  const ICON_URL = /^data:image\/(png|webp|gif|jpeg|svg\+xml);base64,[A-Za-z0-9+/]+={0,2}$/;
+  const ICON_CHARS = Math.ceil(65536 / 3) * 4 + 40;
+  const iconUrl = (v) => (typeof v === 'string' && v.length <= ICON_CHARS && ICON_URL.test(v) ? v : null);
 
   /**
    * The wallet app as the game's bridge sees it: connect / reconnect yield the account's 32-byte key,
@@ -312,6 +323,9 @@
       } catch (e) { return null; }
     }
     remember(v) { if (this.storage) { if (v) this.storage.setItem(STORE_KEY, JSON.stringify(v)); else this.storage.removeItem(STORE_KEY); } }
+
+    /** The button's icon: the wallet app's own once it has named one, else the road's. */
+    icon() { const r = this.remembered(); return (r && iconUrl(r.walletIcon)) || ROAD_ICON; }
 
     /** Whether the wallet signs without sending (its sign_transactions), as it said last time. */
     signsWithoutSending() { const r = this.remembered(); return Boolean(r && r.signs); }
@@ -362,8 +376,12 @@
         authToken: result.auth_token, account: toB64(key), chain,
         signs: features.includes('solana:signTransactions'), walletUriBase,
         walletName: typeof account.label === 'string' ? account.label.slice(0, 64) : null,
+        // A reauthorization that names no icon keeps the one the wallet app named before.
+        walletIcon: iconUrl(result.wallet_icon) || iconUrl(account.icon) || (known && known.walletIcon) || null,
       };
+      const iconBefore = this.icon();
       this.remember(stored);
+      if (this.icon() !== iconBefore && this.onIcon) this.onIcon();
       return { key, stored };
     }
 
@@ -489,19 +507,22 @@
       open, WebSocket: root.WebSocket, storage: pageStorage(), gesture: withGesture,
       identity: { name: 'Vantry', uri: new URL('.', location.href).href },
     });
-    Module.vantryWallets.add({
+    const road = {
       name: wallet.name,
+      get icon() { return wallet.icon(); },
       get signs() { return wallet.signsWithoutSending(); },
       connect: async (chain, silent) => (silent ? wallet.reconnect(chain) : wallet.connect(chain)),
       signTransaction: (wire, chain) => wallet.signTransaction(wire, chain),
       signAndSendTransaction: (wire, chain) => wallet.signAndSendTransaction(wire, chain),
       // Logging out forgets the authorization; the wallet app hears of it only inside a tap.
       disconnect: () => wallet.disconnect(Boolean(navigator.userActivation && navigator.userActivation.isActive)),
-    });
+    };
+    Module.vantryWallets.add(road);
+    wallet.onIcon = () => Module.vantryWallets.iconChanged(road);
   }
   if (typeof window !== 'undefined' && typeof Module !== 'undefined') addToPage();
 
-  const api = { PROTOCOLS, VERSION, MwaError, associationKeys, associationUri, helloRequest, sessionKey, FrameCipher, Session, MwaWallet, toB64, fromB64, toB64Url };
+  const api = { PROTOCOLS, VERSION, ROAD_ICON, MwaError, associationKeys, associationUri, helloRequest, sessionKey, FrameCipher, Session, MwaWallet, toB64, fromB64, toB64Url };
   if (typeof module === 'object' && module.exports) module.exports = api;
   root.vantryMwa = api;
 })(typeof window !== 'undefined' ? window : globalThis);

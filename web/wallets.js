@@ -2,7 +2,8 @@
 // the game through one shape, a road:
 //   { name, icon, signs, connect(chain, silent), signTransaction(wire, chain),
 //     signAndSendTransaction(wire, chain), disconnect() }
-// icon (optional) is the wallet's image data URL.
+// icon (optional) is the wallet's image data URL; a road whose icon changes calls
+// Module.vantryWallets.iconChanged(road), and its button shows the new one.
 // connect resolves the account's 32-byte key (empty when `silent` and the wallet would have to ask),
 // signTransaction the wire transaction the wallet returns, signAndSendTransaction the 64-byte signature of
 // the transaction the wallet sent itself (for a road whose `signs` is false: it offers no signing alone).
@@ -230,6 +231,10 @@
 
   Module.vantryWallets = {
     add,
+    iconChanged(road) {
+      const index = roads.indexOf(road);
+      if (index >= 0 && Module._vantry_wallet_icon_changed) Module._vantry_wallet_icon_changed(index);
+    },
     iconAt: (i) => iconBytes(roads[i] && roads[i].icon),
     count: () => roads.length,
     nameAt: (i) => (roads[i] ? roads[i].name : ''),

@@ -86,6 +86,7 @@ function createAdminServer(node) {
       const app = mwaOf(node);
       if (b.mode !== undefined) app.setMode(b.mode);
       if (b.signs !== undefined) app.signs = b.signs !== false;
+      if (b.icon !== undefined) app.icon = b.icon === null ? null : String(b.icon);
       if (b.clear) app.requests.length = 0;
       return { mode: app.mode, signs: app.signs, requests: app.requests };
     },

@@ -2,7 +2,8 @@
 // The loopback web server for the demo collection's JSON documents and images.
 //   /doc/<slug>.json   the document (broken-doc: truncated JSON; lost-doc's URL points at a missing file)
 //   /img/<file>        the image (lost-image: 404)
-//   /play/...          the browser build's files (with --play DIR), and /play/node.json: the node's ports
+//   /play/...          the browser build's files (with --play DIR), and /play/node.json: the node's ports;
+//                      sw.js, the page's service worker, is never cached and may control /play/
 //   /ipfs/<cid>/<file>, /ar/<id>   gateway routes: the documents and images addressed as ipfs:// and ar://
 //   /phantom/ul/v1/<method>  (with --play) the deep-link wallet stand-in answering a page by redirect
 //                      (wallet/deeplink.js DeepLinkRedirects)
@@ -24,6 +25,7 @@ const CORS = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods
 const PLAY_TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.json': 'application/json', '.png': 'image/png', '.css': 'text/css',
+  '.webmanifest': 'application/manifest+json',
 };
 
 /** The built page's files under /play/, gzip-compressed for clients that take it (kept per file version). */
@@ -61,6 +63,9 @@ function playServer(folder, nodeInfo, testWallet) {
       body = p.gzip;
       headers['Content-Encoding'] = 'gzip';
     }
+    // The service worker is asked for afresh on every check (a stale one would keep an old build) and may
+    // control the page's folder, its own.
+    if (relative === 'sw.js') Object.assign(headers, { 'Cache-Control': 'no-store', 'Service-Worker-Allowed': '/play/' });
     res.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Length': body.length, Vary: 'Accept-Encoding' });
     return res.end(req.method === 'HEAD' ? undefined : body);
   };

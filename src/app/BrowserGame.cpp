@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/AutomationDriver.h"
@@ -34,6 +35,7 @@
 #include "engine/SdlPlatform.h"
 #include "engine/Texture.h"
 #include "engine/Widgets.h"
+#include "game/Artwork.h"
 #include "services/BlimpSystem.h"
 #include "services/MessageRouter.h"
 #include "services/ServiceFactory.h"
@@ -58,8 +60,11 @@ struct Game {
   int walletButtons = 0;                                          // the page's wallets that have a button so far
   std::vector<std::shared_ptr<chain::BridgeWallet>> pageWallets;  // theirs, in the page's order
   std::shared_ptr<chain::PhantomWallet> deepLinkWallet;           // the deep-link road's, once it is offered
-  const chain::WalletBase* lastWallet = nullptr;                  // the current wallet the last frame
+  std::vector<engine::GameObject*> buttonObjects;  // the page wallets' buttons (the scene's, for the page's life)
+  std::vector<int> iconsChanged;                   // page wallets whose icon changed since the last frame
+  const chain::WalletBase* lastWallet = nullptr;   // the current wallet the last frame
   bool reconnectTried = false;
+  bool offlineSaid = false;  // the player has been told that the network is gone, and not yet that it is back
 };
 
 // The preference naming the page wallet the player last logged in with, for a silent reconnect.
@@ -95,8 +100,23 @@ double WalletReplySeconds(const Settings& settings) {
   return seconds;
 }
 
-// The wallet's own icon on its button, where the page has one it could read (an image data URL).
-void AddIcon(engine::Scene& scene, engine::GameObject& button, int index) {
+// How light a picture is where it is opaque: 0 (black) .. 1 (white), weighted by alpha; 1 when it is clear.
+float Lightness(const engine::Texture& texture) {
+  double sum = 0, weight = 0;
+  const auto& px = texture.Pixels();
+  for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+    const double a = px[i + 3] / 255.0;
+    sum += a * (0.2126 * px[i] + 0.7152 * px[i + 1] + 0.0722 * px[i + 2]) / 255.0;
+    weight += a;
+  }
+  return weight > 0 ? static_cast<float>(sum / weight) : 1.0f;
+}
+
+// The wallet's own icon on its button, where the page has one it could read (an image data URL), on a plate
+// that sets it off from the violet face whatever its colours: cream edged in ink under a dark or coloured
+// icon, ink edged in cream under a light one. Called again when the wallet's icon changes: the pictures
+// already there are redrawn.
+void ShowIcon(engine::Scene& scene, engine::GameObject& button, int index) {
   const core::Bytes bytes = BrowserWalletBridge::IconAt(index);
   if (bytes.empty()) return;
   auto texture = engine::ImageCodec::Decode(bytes, 96);
@@ -104,11 +124,25 @@ void AddIcon(engine::Scene& scene, engine::GameObject& button, int index) {
     core::Log::Warning("A wallet's icon cannot be read: " + texture.Error());
     return;
   }
-  engine::GameObject& icon = Node(scene, &button, button.Name() + "Icon", {-190, 0}, {72, 72});
-  auto& image = icon.AddComponent<engine::Image>();
-  image.texture = std::move(texture).Value();
-  image.preserveAspect = true;
-  image.raycastTarget = false;
+  const bool light = Lightness(*texture.Value()) > 0.7f;
+  auto plate = Artwork::Panel(88, 88, 18, light ? colors::Ink : colors::Cream, light ? colors::Cream : colors::Ink);
+  const std::string name = button.Name() + "Icon";
+  if (auto* old = button.FindDescendant(name + "Plate"); old && old->GetComponent<engine::Image>())
+    old->GetComponent<engine::Image>()->texture = std::move(plate);
+  else
+    Picture(scene, &button, name + "Plate", std::move(plate), {-190, 0}, {88, 88});
+  // The caption moves right of the plate, into the rest of the face.
+  if (auto* caption = button.FindDescendant(button.Name() + "Text")) {
+    caption->transform.localPosition.x = 50;
+    caption->transform.size.x = button.transform.size.x - 16 - 100;
+  }
+  engine::GameObject* icon = button.FindDescendant(name);
+  if (!icon) icon = &Node(scene, &button, name, {-190, 0}, {72, 72});
+  auto* image = icon->GetComponent<engine::Image>();
+  if (!image) image = &icon->AddComponent<engine::Image>();
+  image->texture = std::move(texture).Value();
+  image->preserveAspect = true;
+  image->raycastTarget = false;
 }
 
 // After a reload: the wallet the player last chose logs in again where it needs no prompt; else the list.
@@ -179,7 +213,8 @@ void AddWalletButtons() {
     wallet->SetPriorityFees(holder->InGameWallet->PriorityFees());
     wallet->ReplySeconds = WalletReplySeconds(g.settings);
     engine::Button& button = FaceButton(scene, root, "WalletButton:" + name, name, {0, y}, {480, 110});
-    AddIcon(scene, button.Object(), g.walletButtons);
+    ShowIcon(scene, button.Object(), g.walletButtons);
+    g.buttonObjects.push_back(&button.Object());
     button.AddListener([screen, wallet] { screen->LoginWith(wallet); });
     g.pageWallets.push_back(wallet);
     // The wallet ending the session takes the player back to the login on the wallet page.
@@ -209,6 +244,9 @@ void Frame() {
   float dt = g.lastFrameMs > 0 ? static_cast<float>((now - g.lastFrameMs) / 1000.0) : engine::Engine::FixedStep;
   g.lastFrameMs = now;
   AddWalletButtons();
+  for (int index : std::exchange(g.iconsChanged, {}))
+    if (index < static_cast<int>(g.buttonObjects.size()))
+      ShowIcon(g.engine->GetScene(), *g.buttonObjects[static_cast<std::size_t>(index)], index);
   g.engine->Step(dt);
   // One picture made for a later screen drawn ahead of its first show (the page has no other thread).
   engine::Texture::DrawNextDeferred();
@@ -277,6 +315,21 @@ EMSCRIPTEN_KEEPALIVE void vantry_automation(int request, const char* line) {
   }
   g.driver->HandleWhenReady(line,
                             [request](std::string answer) { vantry::app::vantry_answer(request, answer.c_str()); });
+}
+
+// The browser's network went away (online 0) or came back (1); the page says so at start when it starts
+// offline (a start served by the service worker). The game itself runs offline; logging in does not.
+EMSCRIPTEN_KEEPALIVE void vantry_network(int online) {
+  auto& g = vantry::app::TheGame();
+  if (!g.handles.router || g.offlineSaid == !online) return;
+  g.offlineSaid = !online;
+  g.handles.router->RaiseMessage(vantry::ShowBlimpMessage(
+      online ? "Back online" : "You are offline: logging in and loading your NFTs need the network"));
+}
+
+// Page wallet `index` has a new icon (a wallet app named its own at login): its button shows it next frame.
+EMSCRIPTEN_KEEPALIVE void vantry_wallet_icon_changed(int index) {
+  if (index >= 0) vantry::app::TheGame().iconsChanged.push_back(index);
 }
 
 // The page's size changed (resize, orientation): drawing-buffer pixels.

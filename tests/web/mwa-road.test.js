@@ -83,7 +83,7 @@ test('MWA typical road: login through the wallet app, its NFTs, a run, submit si
   assert.deepEqual((await walletApp({})).requests,
     ['get_capabilities', 'authorize', 'get_capabilities', 'reauthorize', 'sign_transactions'], 'one prompt to authorize, then the kept token');
   const kept = await g.page.evaluate(() => JSON.parse(localStorage.getItem('vantry.mwa')));
-  assert.deepEqual(Object.keys(kept).sort(), ['account', 'authToken', 'chain', 'signs', 'walletName', 'walletUriBase'], 'no key is kept');
+  assert.deepEqual(Object.keys(kept).sort(), ['account', 'authToken', 'chain', 'signs', 'walletIcon', 'walletName', 'walletUriBase'], 'no key is kept');
   assert.equal(g.page.consoleLines.some((l) => l.includes(kept.authToken)), false, 'the token is never logged');
 
   // A reload: the remembered wallet reconnects from what was kept, without the list and without the wallet
@@ -165,5 +165,45 @@ test('MWA sign-and-send only: the wallet app sends the score and the game follow
   assert.deepEqual((await walletApp({})).requests, ['get_capabilities', 'reauthorize', 'sign_and_send_transactions']);
   await g.advance(2);
   assert.equal(await g.text('GameOverNftCard/PowerLevel'), `Score: ${state.score}`);
+  await g.page.close();
+});
+
+// The colour of the page's pixel at a point of the game's 720×1280 layout (centre origin, y up), read back
+// from a screenshot.
+async function pixelAt(page, gx, gy) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (b64, x, y) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const r = Module.canvas.getBoundingClientRect();
+    const s = Math.min(r.width / 720, r.height / 1280);
+    const k = img.width / window.innerWidth;
+    const c = new OffscreenCanvas(img.width, img.height).getContext('2d');
+    c.drawImage(img, 0, 0);
+    return Array.from(c.getImageData(Math.round((r.left + r.width / 2 + x * s) * k), Math.round((r.top + r.height / 2 - y * s) * k), 1, 1).data.slice(0, 3));
+  }, png, gx, gy);
+}
+
+test('MWA icon: the road\'s own until a wallet app authorizes, then the wallet app\'s, on a plate that stands off the button', async () => {
+  await walletApp({ mode: 'approve', signs: true, clear: true });
+  const g = await game();
+  assert.equal((await g.wait('active', BUTTON, 10)).ok, true);
+  const white = (p) => p.every((v) => v > 235);
+  const far = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) > 120;
+  const face = await pixelAt(g.page, 215, 150);
+  assert.equal(await g.active(`${BUTTON}IconPlate`), true);
+  assert.equal(white(await pixelAt(g.page, -190, 140)), false, 'the road\'s phone, not the wallet app\'s square');
+  assert.ok(far(await pixelAt(g.page, -190 - 41, 140), face), 'the plate stands off the violet face');
+  await g.shot('mwa-icon-road');
+
+  await login(g);
+  assert.equal((await g.click('WalletButton')).ok, true);
+  assert.equal((await g.click('LogOutButton')).ok, true);
+  assert.equal((await g.wait('active', BUTTON, 10)).ok, true);
+  await g.advance(15); // the login's notices go
+  assert.equal(white(await pixelAt(g.page, -190, 140)), true, 'the wallet app\'s own icon, a white square on amber');
+  assert.ok(far(await pixelAt(g.page, -190 - 41, 140), face), 'the plate stands off the violet face');
+  await g.shot('mwa-icon-wallet-app');
   await g.page.close();
 });

@@ -102,7 +102,7 @@ test('approve: login authorizes, a reload reconnects from what was kept, signing
     assert.deepEqual(s.app.requests, ['get_capabilities', 'authorize']);
     assert.equal(s.wallet.signsWithoutSending(), true);
     const kept = JSON.parse(s.storage.map.get('vantry.mwa'));
-    assert.deepEqual(Object.keys(kept).sort(), ['account', 'authToken', 'chain', 'signs', 'walletName', 'walletUriBase']);
+    assert.deepEqual(Object.keys(kept).sort(), ['account', 'authToken', 'chain', 'signs', 'walletIcon', 'walletName', 'walletUriBase']);
 
     // A reload: a new bridge over the same storage reconnects without the wallet app.
     const again = new mwa.MwaWallet({ WebSocket, storage: s.storage, open: async (uri) => { s.opened.push(uri); await s.app.associate(uri); } });
@@ -124,6 +124,35 @@ test('approve: login authorizes, a reload reconnects from what was kept, signing
     await assert.rejects(again.signTransaction(wire, chain), /log in again/);
     assert.equal(s.opened.length, associations, 'after logging out the wallet app is not opened to sign');
   } finally { s.close(); }
+});
+
+test('the button shows the wallet app\'s own icon once it has authorized, only as an image data URL of at most 64 KiB, kept over a reauthorization that names none', async () => {
+  const good = new MwaWalletApp({ keypair, send: async () => 'sig' }).icon;
+  assert.match(good, /^data:image\/svg\+xml;base64,/);
+  for (const [icon, shown, what] of [
+    [good, good, 'the wallet app\'s icon'],
+    [null, mwa.ROAD_ICON, 'none named'],
+    ['data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==', mwa.ROAD_ICON, 'not an image'],
+    ['https://wallet.example/icon.png', mwa.ROAD_ICON, 'a link, never fetched'],
+    [`data:image/png;base64,${'A'.repeat(90000)}`, mwa.ROAD_ICON, 'over 64 KiB'],
+    ['data:image/png;base64,AAAA<script>', mwa.ROAD_ICON, 'not base64'],
+  ]) {
+    const s = setup();
+    try {
+      s.app.icon = icon;
+      let told = 0;
+      s.wallet.onIcon = () => { told++; };
+      assert.equal(s.wallet.icon(), mwa.ROAD_ICON, `${what}: before any authorization`);
+      await s.wallet.connect(chain);
+      assert.equal(s.wallet.icon(), shown, what);
+      assert.equal(told, shown === mwa.ROAD_ICON ? 0 : 1, `${what}: the button is told only of a change`);
+      if (shown === good) {
+        s.app.icon = null;
+        await s.wallet.signTransaction(wireFor(keypair.publicKey), chain);
+        assert.equal(s.wallet.icon(), good, 'a reauthorization without an icon keeps it');
+      }
+    } finally { s.close(); }
+  }
 });
 
 test('a wallet app that picks the base64 subprotocol gets text frames both ways', async () => {

@@ -16,7 +16,8 @@
 //   drop                the connection drops when the first request arrives
 //   bad-sequence, bad-tag, second-hello   protocol faults in its first reply (for the bridge's own tests)
 // and, apart from the mode, whether it offers sign_transactions (`signs`, default true) or only
-// sign_and_send_transactions, the one 2.0 makes mandatory.
+// sign_and_send_transactions, the one 2.0 makes mandatory, and the wallet_icon its authorizations carry
+// (`icon`: a data URL as given, or null for none; by default a white square on amber, drawn here).
 
 const crypto = require('node:crypto');
 const http = require('node:http');
@@ -25,6 +26,8 @@ const { WebSocketServer } = require('ws');
 
 const PROTOCOLS = ['com.solana.mobilewalletadapter.v1', 'com.solana.mobilewalletadapter.v1.base64'];
 const MODES = ['approve', 'refuse-authorize', 'refuse-sign', 'wrong-bytes', 'drop', 'bad-sequence', 'bad-tag', 'second-hello'];
+const WALLET_ICON = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 64 64">' +
+  '<rect width="64" height="64" rx="12" fill="#f0a020"/><rect x="14" y="14" width="36" height="36" rx="6" fill="#ffffff"/></svg>').toString('base64');
 const LISTEN_MS = 30000; // how long the websocket waits for the page after the link was opened
 
 /** The association link's parts: {point (65 bytes), port, versions}; throws on anything else. */
@@ -93,8 +96,9 @@ class RpcFailure extends Error {
  * sends a signed transaction and resolves to its base58 signature (sign_and_send_transactions).
  */
 class MwaWalletApp {
-  constructor({ keypair, send, mode = 'approve', signs = true }) {
+  constructor({ keypair, send, mode = 'approve', signs = true, icon = WALLET_ICON }) {
     this.keypair = keypair;
+    this.icon = icon;
     this.send = send;
     this.mode = mode;
     this.signs = signs;
@@ -218,7 +222,7 @@ class MwaWalletApp {
         if (token !== undefined) this.tokens.delete(token);
         this.tokens.set(fresh, wanted);
         authorized(wanted);
-        return { auth_token: fresh, accounts: [account] };
+        return this.icon ? { auth_token: fresh, accounts: [account], wallet_icon: this.icon } : { auth_token: fresh, accounts: [account] };
       }
       case 'deauthorize':
         this.requests.push(method);
