@@ -34,7 +34,9 @@ async function digest(bytes) {
 
 async function fetchBuild() {
   const files = await Promise.all(Object.entries(BUILD.files).map(async ([name, hash]) => {
-    const response = await fetch(new URL(name, scope), { cache: 'no-store' });
+    // Revalidated, not refetched: what the page has just loaded comes from the browser's cache when the
+    // server says it is current (the digest below checks it either way).
+    const response = await fetch(new URL(name, scope), { cache: 'no-cache' });
     if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
     const bytes = await response.arrayBuffer();
     if ((await digest(bytes)) !== hash) throw new Error(`${name} is not of build ${BUILD.version}`);

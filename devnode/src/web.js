@@ -55,8 +55,15 @@ function playServer(folder, nodeInfo, testWallet) {
       res.writeHead(404, { ...headers, 'Content-Type': 'text/plain; charset=utf-8' });
       return res.end('Not Found\n');
     }
-    let body = fs.readFileSync(file);
     const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '');
+    // A validator per file version and encoding, so that a check (the service worker fetching a build the
+    // page has just loaded) costs a 304 instead of the file again.
+    const etag = `"${stat.size.toString(36)}-${Math.round(stat.mtimeMs * 1000).toString(36)}${gzip ? '-gz' : ''}"`;
+    if (relative !== 'sw.js' && req.headers['if-none-match'] === etag) {
+      res.writeHead(304, { ...headers, ETag: etag, Vary: 'Accept-Encoding' });
+      return res.end();
+    }
+    let body = fs.readFileSync(file);
     if (gzip) {
       let p = packed.get(file);
       if (!p || p.mtimeMs !== stat.mtimeMs) packed.set(file, (p = { mtimeMs: stat.mtimeMs, gzip: zlib.gzipSync(body, { level: 9 }) }));
@@ -66,6 +73,7 @@ function playServer(folder, nodeInfo, testWallet) {
     // The service worker is asked for afresh on every check (a stale one would keep an old build) and may
     // control the page's folder, its own.
     if (relative === 'sw.js') Object.assign(headers, { 'Cache-Control': 'no-store', 'Service-Worker-Allowed': '/play/' });
+    else headers.ETag = etag;
     res.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Length': body.length, Vary: 'Accept-Encoding' });
     return res.end(req.method === 'HEAD' ? undefined : body);
   };

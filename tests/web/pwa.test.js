@@ -83,6 +83,20 @@ async function cutNetwork(page) {
   return session;
 }
 
+test('the dev node serves the worker uncached and within its folder, the manifest as one, and answers a check of a current file with 304', async () => {
+  const at = (name, headers = {}) => fetch(new URL(name, shared.node.urls.play), { headers });
+  const sw = await at('sw.js');
+  assert.equal(sw.headers.get('cache-control'), 'no-store');
+  assert.equal(sw.headers.get('service-worker-allowed'), '/play/');
+  assert.equal(sw.headers.get('etag'), null);
+  assert.equal((await at('manifest.webmanifest')).headers.get('content-type'), 'application/manifest+json');
+  const first = await at('vantry.js', { 'Accept-Encoding': 'gzip' });
+  const etag = first.headers.get('etag');
+  assert.match(etag, /^".+-gz"$/);
+  assert.equal((await at('vantry.js', { 'Accept-Encoding': 'gzip', 'If-None-Match': etag })).status, 304);
+  assert.equal((await at('vantry.js', { 'Accept-Encoding': 'identity', 'If-None-Match': etag })).status, 200, 'another encoding is another version');
+});
+
 test('installable; a second start with the network cut draws the login and says the network is needed; only the game\'s files are kept', async () => {
   const first = await start(shared.browser);
   const version = versionOf();
