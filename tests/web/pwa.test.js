@@ -65,6 +65,19 @@ function updateOutcome(page) {
   });
 }
 
+// Waits, from a page outside the worker's folder, until the waiting build has taken over: that happens once
+// the browser has let go of the old build's last page, which a closed tab's takes a moment to be.
+async function oldBuildGone() {
+  const page = await shared.browser.newPage();
+  try {
+    await page.goto(new URL('/', shared.node.urls.play).href);
+    await page.waitForFunction(async (scope) => {
+      const r = await navigator.serviceWorker.getRegistration(scope);
+      return Boolean(r && !r.waiting && !r.installing && r.active && r.active.state === 'activated');
+    }, { timeout: 30000, polling: 100 }, shared.node.urls.play);
+  } finally { await page.close(); }
+}
+
 const cacheOf = (page) => page.evaluate(async () => {
   const names = (await caches.keys()).filter((k) => k.startsWith('vantry-'));
   const out = {};
@@ -168,6 +181,7 @@ test('a new build is picked up whole on the next start; a build whose files do n
   assert.equal(await updateOutcome(second), 'installed');
   assert.deepEqual(Object.keys(await cacheOf(second)).sort(), [`vantry-${v1}`, `vantry-${v2}`].sort());
   await second.close();
+  await oldBuildGone();
 
   // The next start is the new build, every file of it, and the old one is gone.
   const third = await start(shared.browser);
