@@ -3,6 +3,8 @@
 #include <functional>
 #include <utility>
 
+#include "chain/KnownAddresses.h"
+#include "chain/RpcClient.h"
 #include "core/Storage.h"
 #include "core/Task.h"
 #include "core/WorkerPool.h"
@@ -14,6 +16,8 @@ namespace {
 
 using Decoded = std::optional<VantryNft>;
 
+constexpr std::size_t MaxKeysPerCall = 100;  // the node's limit for getMultipleAccounts
+
 // Static and detached: it owns its share of the entry, so it may outlive the prefetch.
 template <class Entry>
 core::Task<void> Decode(core::WorkerPool& workers, std::shared_ptr<Entry> entry, std::function<Decoded()> job) {
@@ -21,6 +25,21 @@ core::Task<void> Decode(core::WorkerPool& workers, std::shared_ptr<Entry> entry,
   entry->nft = std::move(nft);
   entry->done = true;
   if (entry->waiting) std::exchange(entry->waiting, {}).resume();
+}
+
+// Static and detached, for the same reason.
+template <class Early>
+core::Task<void> Ask(chain::RpcClient& rpc, std::vector<chain::PublicKey> keys,
+                     std::vector<std::shared_ptr<Early>> early) {
+  auto response = co_await rpc.GetMultipleAccounts(keys, chain::Commitment::Finalized);
+  const bool answered = response && response.result->value.size() == keys.size();
+  for (std::size_t i = 0; i < early.size(); ++i) {
+    early[i]->answered = answered;
+    if (answered) early[i]->account = std::move(response.result->value[i]);
+    early[i]->done = true;
+  }
+  for (auto& e : early)
+    for (coro::coroutine_handle<> h : std::exchange(e->waiting, {})) h.resume();
 }
 
 }  // namespace
@@ -35,11 +54,12 @@ void NftCachePrefetch::Start(const std::vector<std::string>& mints) {
     if (Has(mint)) continue;
     auto entry = std::make_shared<Entry>();
     _entries.emplace(mint, entry);
+    _order.push_back(mint);
     const auto jsonFile = VantryNft::CacheFile(mint, ".json"), pngFile = VantryNft::CacheFile(mint, ".png");
     auto json = jsonFile ? files.Read(*jsonFile) : std::nullopt;
     auto png = json ? files.Read(*pngFile) : std::nullopt;
     if (!png) {
-      entry->done = true;  // nothing to decode: a miss
+      entry->done = entry->missing = true;  // nothing to decode: a miss
       continue;
     }
     std::function<Decoded()> job = [json = std::move(*json), png = std::move(*png)] {
@@ -47,6 +67,28 @@ void NftCachePrefetch::Start(const std::vector<std::string>& mints) {
     };
     core::StartDetached(Decode(_workers, entry, std::move(job)));
   }
+}
+
+void NftCachePrefetch::AskMetadata(chain::RpcClient& rpc, const std::set<std::string>& skip) {
+  std::vector<chain::PublicKey> keys;
+  std::vector<std::shared_ptr<Early>> early;
+  for (const std::string& mint : _order) {
+    if (keys.size() == MaxKeysPerCall) break;
+    if (!_entries[mint]->missing || skip.count(mint) || _early.count(mint)) continue;
+    auto key = chain::PublicKey::FromBase58(mint);
+    if (!key) continue;
+    auto address = chain::MetadataAddress(*key);
+    if (!address) continue;
+    keys.push_back(address->address);
+    early.push_back(_early.emplace(mint, std::make_shared<Early>()).first->second);
+  }
+  if (!keys.empty()) core::StartDetached(Ask(rpc, std::move(keys), std::move(early)));
+}
+
+NftCachePrefetch::AccountAwaiter NftCachePrefetch::TakeAccount(const std::string& mint) const {
+  auto found = _early.find(mint);
+  if (found == _early.end()) return AccountAwaiter{nullptr};
+  return AccountAwaiter{found->second};
 }
 
 NftCachePrefetch::Awaiter NftCachePrefetch::Take(const std::string& mint) {

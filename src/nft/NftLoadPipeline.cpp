@@ -248,7 +248,13 @@ core::Task<void> NftLoadPipeline::Look(std::size_t index) {
     Finished(index);
     co_return;
   }
-  auto answer = co_await _batch->Get(address->address);
+  auto early = _cache.TakeAccount(item.mint);
+  std::optional<std::optional<chain::AccountInfo>> asked = co_await early;
+  AccountBatch::Answer answer;
+  if (asked)
+    answer.account = std::move(*asked);
+  else
+    answer = co_await _batch->Get(address->address);
   if (!answer.error.empty()) {
     item.failed = true;
     item.reason = answer.error;

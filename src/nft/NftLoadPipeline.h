@@ -5,7 +5,8 @@
 // For each mint: the ignore list, then (when allowed) the disk cache, decoded on a worker; only without a cache
 // answer is the metadata address derived (or, for an asset the listing described, such as a compressed NFT,
 // its document fetched at once). The metadata accounts of all mints that need them are read with
-// getMultipleAccounts, at most 100 keys a call, gathered while the lookups start; documents and images are
+// getMultipleAccounts, at most 100 keys a call, gathered while the lookups start (or taken from the
+// read-ahead when it asked for them already); documents and images are
 // fetched in parallel (the HTTP client limits connections per host); images are decoded, shrunk to the
 // thumbnail size, encoded as PNG and written to the cache on the worker pool. A document that gets no
 // answer, a 5xx or a 429 lists the NFT from its metadata alone, neither cached nor ignored.

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 
 #include "chain/KnownAddresses.h"
 #include "chain/ProgramIds.h"
@@ -58,13 +59,16 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
     Notice("Could not load Token Accounts, are you connected to the internet?");
     co_return;
   }
-  // While the node lists the wallet, the cache files of what it held at its last load are read and decoded:
-  // from the next turn of the loop on, once the listing's request is on the wire.
+  // While the node lists the wallet, the cache files of what it held at its last load are read and decoded,
+  // and the metadata accounts of those the cache lacks are asked for: from the next turn of the loop on,
+  // once the listing's request is on the wire.
   auto readAhead = std::make_shared<NftCachePrefetch>(core::WorkerPool::Default());
   auto listing = ListHoldings(wallet->ActiveRpcClient(), publicKey);
   if (tryUseLocalContent)
-    core::MainLoop::Main().GetDispatcher().Post([readAhead, publicKey] {
+    core::MainLoop::Main().GetDispatcher().Post([readAhead, publicKey, &rpc = wallet->ActiveRpcClient()] {
       readAhead->Start(NftCacheIndex::Mints(engine::Application::DataFiles(), publicKey));
+      const auto ignored = VantryNft::GetIgnoreTokenList().TokenList;
+      readAhead->AskMetadata(rpc, std::set<std::string>(ignored.begin(), ignored.end()));
     });
   auto holdings = co_await listing;
   if (!holdings) {

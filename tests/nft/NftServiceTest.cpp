@@ -295,17 +295,21 @@ TEST_F(NftServiceTest, AWarmLoadReadsTheCacheWhileTheNodeListsTheWallet) {
   node->AdminCall("POST", "/admin/fault", R"({"method":"getAssetsByOwner","delayMs":2000,"times":1})");
   node->AdminCall("POST", "/admin/fault", R"({"method":"getTokenAccountsByOwner","delayMs":2000,"times":1})");
   auto& http = core::HttpClient::Default();
-  std::size_t gets = http.GetsSent();
+  std::size_t gets = http.GetsSent(), posts = http.PostsSent();
   events.clear();
   auto loading = nfts->RequestNftsFromPublicKey(key, true);
   const auto started = std::chrono::steady_clock::now();
   runner->RunUntil([&] { return std::chrono::steady_clock::now() - started > std::chrono::seconds(1); }, 5);
   ASSERT_FALSE(loading.IsDone()) << "still listing";
+  const std::size_t postsWhileListing = http.PostsSent();
+  EXPECT_GE(postsWhileListing - posts, 2u) << "the listing and, meanwhile, the metadata of the NFTs the cache "
+                                              "lacks";
   for (auto& file : cacheFiles) std::filesystem::remove(file);
   runner->Await(std::move(loading), 60);
   node->AdminCall("POST", "/admin/faults/clear", "{}");
   EXPECT_EQ(events, expected);
   EXPECT_EQ(http.GetsSent() - gets, 4u) << "only the three incomplete NFTs' documents and image, as in any warm load";
+  EXPECT_EQ(http.PostsSent(), postsWhileListing) << "their metadata was not asked for again after the listing";
 }
 
 TEST_F(NftServiceTest, TheCacheIndexOnlySaysWhatToReadEarly) {
