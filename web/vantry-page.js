@@ -1,6 +1,7 @@
 // The page side of the browser build (linked in front of the generated script; `Module` is the shell's).
 // It sizes the canvas to the viewport, finds the node's addresses, passes the settings to main(), resumes
-// audio on the first gesture, saves on pagehide, and offers window.vantry.automation(line) → Promise.
+// audio on the first gesture, brings up a phone's keyboard for the game's text fields, saves on pagehide,
+// and offers window.vantry.automation(line) → Promise.
 (function () {
   const canvas = Module.canvas;
   const status = document.getElementById('status');
@@ -102,6 +103,64 @@
     if (ctx && ctx.state === 'suspended') ctx.resume();
   };
   for (const e of ['pointerdown', 'touchstart', 'keydown']) window.addEventListener(e, resumeAudio, { capture: true, passive: true });
+
+  // The on-screen keyboard. Phones open it only for a focused input, and iOS only when the focus comes
+  // from the touch itself: so the game tells the page where its text fields are (drawing-buffer pixels)
+  // and whether one takes the typed text, and a touch that ends on a field focuses a hidden password
+  // input at once. Its keys go to the game as typed text ('\b' backspace, '\n' enter) and never stay
+  // in it: inserts are cancelled before they land, and whatever lands anyway is taken and emptied.
+  const keys = document.createElement('input');
+  keys.type = 'password';
+  keys.id = 'vantry-keys';
+  keys.autocomplete = 'off';
+  keys.spellcheck = false;
+  keys.tabIndex = -1;
+  keys.setAttribute('autocapitalize', 'off');
+  keys.setAttribute('autocorrect', 'off');
+  keys.setAttribute('aria-hidden', 'true');
+  // Off screen; 16px so that iOS does not zoom the page when it is focused.
+  keys.style.cssText = 'position:fixed;left:-1000px;top:0;width:1px;height:1px;opacity:0;font-size:16px;border:0;padding:0;pointer-events:none';
+  document.body.appendChild(keys);
+  let fields = { list: [], width: 1, height: 1 };
+  Module.vantryTextFields = (focused, flat, width, height) => {
+    const list = [];
+    for (let i = 0; i + 3 < flat.length; i += 4) list.push({ x: flat[i], y: flat[i + 1], w: flat[i + 2], h: flat[i + 3] });
+    fields = { list, width, height };
+    if (!focused && document.activeElement === keys) keys.blur();
+  };
+  const onField = (clientX, clientY) => {
+    const r = canvas.getBoundingClientRect();
+    if (!r.width || !r.height) return false;
+    const x = (clientX - r.left) * fields.width / r.width, y = (clientY - r.top) * fields.height / r.height;
+    return fields.list.some((f) => Math.abs(x - f.x) <= f.w / 2 && Math.abs(y - f.y) <= f.h / 2);
+  };
+  window.addEventListener('touchend', (e) => {
+    const t = e.changedTouches[0];
+    if (started && t && onField(t.clientX, t.clientY)) keys.focus({ preventScroll: true });
+  }, { capture: true, passive: true });
+  const type = (text) => { if (started && text) Module.ccall('vantry_keyboard_text', null, ['string'], [text]); };
+  keys.addEventListener('beforeinput', (e) => {
+    let text = null;
+    if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') text = '\n';
+    else if (e.inputType.startsWith('delete')) text = '\b';
+    else if (e.inputType.startsWith('insert')) {
+      const data = e.data != null ? e.data : (e.dataTransfer ? e.dataTransfer.getData('text/plain') : '');
+      text = String(data || '').replace(/[\r\n]/g, ''); // a pasted line break is not an enter
+    }
+    if (text === null || !e.cancelable) return; // left to land, and taken on `input`
+    e.preventDefault();
+    type(text);
+  });
+  keys.addEventListener('input', () => { type(keys.value.replace(/[\r\n]/g, '')); keys.value = ''; });
+  // Its keys are the game's text only: not also SDL's key events, which would type them twice.
+  for (const k of ['keydown', 'keypress', 'keyup']) {
+    keys.addEventListener(k, (e) => {
+      e.stopPropagation();
+      if (k !== 'keydown') return;
+      if (e.key === 'Enter') { e.preventDefault(); type('\n'); } else if (e.key === 'Backspace') { e.preventDefault(); type('\b'); }
+    });
+  }
+  keys.addEventListener('blur', () => { keys.value = ''; });
 
   const save = () => { if (started) Module._vantry_pagehide(); };
   window.addEventListener('pagehide', save);

@@ -344,6 +344,13 @@ EMSCRIPTEN_KEEPALIVE void vantry_audio_gesture() {
   if (g.platform) g.platform->OpenAudioDevice();
 }
 
+// Keys of the page's on-screen keyboard (UTF-8; '\b' backspace, '\n' enter), for the focused text field.
+// @warning Password characters: never logged.
+EMSCRIPTEN_KEEPALIVE void vantry_keyboard_text(const char* text) {
+  auto& g = vantry::app::TheGame();
+  if (g.platform && text) g.platform->QueueText(text);
+}
+
 // The page is being hidden or closed: write what is pending and copy it to IndexedDB.
 EMSCRIPTEN_KEEPALIVE void vantry_pagehide() {
   vantry::app::SaveNow();

@@ -3,6 +3,7 @@
 #include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "engine/ScenePainter.h"
+#include "engine/TextInput.h"
 #include "engine/TextLayout.h"
 
 namespace vantry::engine {
@@ -20,6 +21,7 @@ HeadlessPlatform::~HeadlessPlatform() {
 
 bool HeadlessPlatform::PollInput() {
   Input::BeginFrame();
+  TextInput::BeginFrame(_width, _height);
   if (_taps > 0) {
     --_taps;
     Input::PressPointer({static_cast<float>(_width) / 2, static_cast<float>(_height) / 2});

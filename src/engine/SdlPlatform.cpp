@@ -4,14 +4,28 @@
 
 #include "engine/Application.h"
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
 #include "engine/BrowserCanvas.h"
 #endif
 #include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "engine/ScenePainter.h"
+#include "engine/TextInput.h"
 #include "engine/TextLayout.h"
 
 namespace vantry::engine {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The page's keyboard glue (web/vantry-page.js): the fields as centre x, y, width, height in an output of
+// width × height pixels.
+EM_JS(void, vantry_text_fields, (int focused, const float* flat, int count, int width, int height), {
+  if (Module.vantryTextFields)
+    Module.vantryTextFields(focused, Array.from(HEAPF32.subarray(flat >> 2, (flat >> 2) + count)), width, height);
+});
+}  // namespace
+#endif
 
 core::Result<std::unique_ptr<SdlPlatform>> SdlPlatform::Open(const std::string& title, int width, int height,
                                                              std::string fontPath, std::string audioFolder,
@@ -59,6 +73,7 @@ bool SdlPlatform::PollInput() {
   if (_canvas->FollowWindowSize()) _renderer->Retarget(_canvas->Renderer());
 #endif
   Input::BeginFrame();
+  TextInput::BeginFrame(Width(), Height());
   if (_taps > 0) {
     --_taps;
     Input::PressPointer({static_cast<float>(Width()) / 2, static_cast<float>(Height()) / 2});
@@ -141,7 +156,44 @@ bool SdlPlatform::PollInput() {
   return open;
 }
 
+void SdlPlatform::FollowTextFields() {
+  const Box* focused = TextInput::Focused();
+#ifdef __EMSCRIPTEN__
+  // The page keeps the fields' rectangles for its touch handler, and blurs its hidden input when the
+  // focused field goes (hidden, or focus moved off every field). Told on change only.
+  const std::vector<Box>& fields = TextInput::Fields();
+  bool same = fields.size() == _fieldsShown.size() && (focused != nullptr) == _textInputOn;
+  for (std::size_t i = 0; same && i < fields.size(); ++i)
+    same = fields[i].center.x == _fieldsShown[i].center.x && fields[i].center.y == _fieldsShown[i].center.y &&
+           fields[i].size.x == _fieldsShown[i].size.x && fields[i].size.y == _fieldsShown[i].size.y;
+  if (same) return;
+  _fieldsShown = fields;
+  _textInputOn = focused != nullptr;
+  std::vector<float> flat;
+  for (const Box& b : fields) flat.insert(flat.end(), {b.center.x, b.center.y, b.size.x, b.size.y});
+  vantry_text_fields(_textInputOn ? 1 : 0, flat.data(), static_cast<int>(flat.size()), Width(), Height());
+#else
+  // SDL's text input (and a touch screen's keyboard) is on only while a field takes the typed text.
+  if (focused) {
+    SDL_Rect rect{static_cast<int>(focused->center.x - focused->size.x / 2),
+                  static_cast<int>(focused->center.y - focused->size.y / 2), static_cast<int>(focused->size.x),
+                  static_cast<int>(focused->size.y)};
+    if (!_textInputOn || rect.x != _textRect.x || rect.y != _textRect.y || rect.w != _textRect.w ||
+        rect.h != _textRect.h) {
+      SDL_SetTextInputRect(&rect);
+      _textRect = rect;
+    }
+    if (!_textInputOn) SDL_StartTextInput();
+    _textInputOn = true;
+  } else if (_textInputOn || SDL_IsTextInputActive()) {
+    SDL_StopTextInput();
+    _textInputOn = false;
+  }
+#endif
+}
+
 void SdlPlatform::Present() {
+  FollowTextFields();
   _renderer->Present();
 #ifdef __EMSCRIPTEN__
   _canvas->Present();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Result.h"
+#include "engine/Geometry.h"
 #include "engine/Input.h"
 #include "engine/Platform.h"
 
@@ -46,6 +47,8 @@ class SdlPlatform final : public Platform {
 
  private:
   SdlPlatform() = default;
+  // Tells SDL, or the page, about this frame's text fields (see TextInput).
+  void FollowTextFields();
   SDL_Window* _window = nullptr;
   int _taps = 0;
   std::vector<PointerEvent> _queued;
@@ -57,6 +60,12 @@ class SdlPlatform final : public Platform {
   std::unique_ptr<Renderer> _renderer;
   std::unique_ptr<MixerAudio> _audio;
   std::optional<SDL_FingerID> _finger;  // the touch that is the pointer
+  bool _textInputOn = false;            // a field takes the typed text, as last told
+#ifdef __EMSCRIPTEN__
+  std::vector<Box> _fieldsShown;  // the fields as last told to the page
+#else
+  SDL_Rect _textRect{};  // the focused field's rectangle, as last told to SDL
+#endif
 };
 
 }  // namespace vantry::engine

@@ -4,6 +4,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/TextInput.h"
 #include "engine/Widgets.h"
 
 namespace vantry::engine {
@@ -30,6 +31,7 @@ void TextField::Awake() {
 }
 
 void TextField::Update() {
+  TextInput::Offer(Object(), Focused());
   if (!Focused()) return;
   const std::string& typed = Input::TypedText();
   bool changed = false;

@@ -3,6 +3,7 @@
 // focuses it, one field at a time. While focused and active it takes the frame's Input::TypedText:
 // characters are added up to maxBytes, '\b' takes the last character away, '\n' calls onSubmit. Its label
 // shows a bullet per character when masked (the placeholder while empty) and a caret while focused.
+// Each frame it tells TextInput where it is, so the back end can bring up a keyboard.
 //
 // The value is overwritten before it is let go: on Clear, when the field is hidden and when it goes away.
 // Main thread only.
