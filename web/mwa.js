@@ -24,6 +24,7 @@
   'use strict';
   const PROTOCOLS = ['com.solana.mobilewalletadapter.v1', 'com.solana.mobilewalletadapter.v1.base64'];
   const VERSION = 'v1';
+  const FIRST_PORT = 61000;  // the lowest association port this page picks
   const ERROR_AUTHORIZATION_FAILED = -1;
   const ERROR_NOT_SIGNED = -3;
   const ERROR_NOT_SUBMITTED = -4;
@@ -165,7 +166,9 @@
     static async open({ open, WebSocket: WebSocketImpl, base, port, connectMs } = {}) {
       const association = await associationKeys();
       const r = random(2);
-      const chosenPort = port || 49152 + (((r[0] << 8) | r[1]) % (65536 - 49152));
+      // From the protocol's 49152-65535, above the ephemeral range Linux and Android give outgoing
+      // connections (32768-60999): a port one of them holds would keep the wallet app from listening.
+      const chosenPort = port || FIRST_PORT + (((r[0] << 8) | r[1]) % (65536 - FIRST_PORT));
       await open(associationUri(association.token, chosenPort, base));
       const sessionEnd = Date.now() + SESSION_MS;
       const deadline = Date.now() + (connectMs || CONNECT_MS);
