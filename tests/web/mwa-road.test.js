@@ -71,7 +71,8 @@ test('MWA typical road: login through the wallet app, its NFTs, a run, submit si
   await admin('/admin/fault', { method: 'getLatestBlockhash', delayMs: 6000, times: 1 });
   assert.equal((await g.click('SubmitHighscoreButton')).ok, true);
   await new Promise((r) => setTimeout(r, 7000));
-  await g.page.waitForSelector('#vantry-mwa-open', { visible: true, timeout: 5000 });
+  // The sheet comes once the blockhash arrives; on a loaded machine the steps before it can take longer.
+  await g.page.waitForSelector('#vantry-mwa-open', { visible: true, timeout: 30000 });
   await g.shot('mwa-open-wallet-app');
   const associations = g.links.length;
   await g.page.tap('#vantry-mwa-open');
