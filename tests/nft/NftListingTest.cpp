@@ -10,8 +10,8 @@
 #include <set>
 
 #include "../support/DevNodeProcess.h"
-#include "../support/SceneRunner.h"
 #include "../support/TestFolder.h"
+#include "NftDevNodeTest.h"
 #include "NftTestScene.h"
 #include "core/HttpClient.h"
 #include "core/Log.h"
@@ -25,37 +25,21 @@ namespace vantry {
 namespace {
 
 using testing::DevNodeProcess;
-using testing::SceneRunner;
 
-class NftListingTest : public ::testing::Test {
+class NftListingTest : public testing::NftDevNodeTest {
  protected:
-  static void SetUpTestSuite() { node = new DevNodeProcess({"--gift", "--finalize-ms", "300"}); }
-  static void TearDownTestSuite() {
-    delete node;
-    node = nullptr;
-  }
+  NftListingTest() : NftDevNodeTest("vantry-nft-listing") {}
   void SetUp() override {
-    dir = vantry::testing::FreshTestFolder("vantry-nft-listing");
-    Start(node->Rpc());
-    auto login = runner->Await(scene->holder->Login(true));
-    ASSERT_TRUE(login) << login.Error();
-    key = login->PublicKey.ToBase58();
-    ASSERT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 15));
+    NftDevNodeTest::SetUp();
     logReceiver = core::Log::AddReceiver(
         [this](const std::string& text, const std::string&, core::LogLevel) { logLines.push_back(text); });
   }
   void TearDown() override {
     core::Log::RemoveReceiver(logReceiver);
-    node->AdminCall("POST", "/admin/faults/clear", "{}");
-    scene.reset();
-    std::filesystem::remove_all(dir);
+    NftDevNodeTest::TearDown();
   }
-  void Start(const std::string& rpcUrl) {
-    scene.reset();
-    scene = std::make_unique<testing::NftTestScene>(dir, rpcUrl);
-    runner = scene->runner.get(), nfts = scene->nfts;
-    runner->Start();
-    runner->router->AddHandler(Handler<TokenArrivedMessage>::From(
+  void Listen(MessageRouter& router) override {
+    router.AddHandler(Handler<TokenArrivedMessage>::From(
         [this](const TokenArrivedMessage& m) { tokens.insert(m.TokenAccountInfoDetails.mint); }));
   }
   // One load; the RPC requests it made.
@@ -90,14 +74,6 @@ class NftListingTest : public ::testing::Test {
       if (l.find(part) != std::string::npos) return true;
     return false;
   }
-  std::shared_ptr<VantryNft> Named(const std::string& name) const { return scene->Named(name); }
-
-  static inline DevNodeProcess* node = nullptr;
-  std::filesystem::path dir;
-  std::unique_ptr<testing::NftTestScene> scene;
-  SceneRunner* runner = nullptr;
-  NftService* nfts = nullptr;
-  std::string key;
   std::set<std::string> tokens;
   std::vector<std::string> logLines;
   core::Log::ReceiverId logReceiver = 0;
@@ -129,7 +105,7 @@ TEST_F(NftListingTest, TheAssetListingGivesTheTokenAccountRoadsNftsInOneCallAndT
   EXPECT_EQ(seen, roadSeen) << "every other NFT as the token-account road lists it, with the same token account";
   EXPECT_EQ(tokens, roadTokens) << "the game token and the lost document arrive as tokens either way";
   EXPECT_EQ(VantryNft::GetIgnoreTokenList().TokenList.size(), roadIgnored.size());
-  EXPECT_EQ(scene->rpc->KnownAssetApi(), chain::RpcClient::AssetApi::Answered);
+  EXPECT_EQ(rpc->KnownAssetApi(), chain::RpcClient::AssetApi::Answered);
 }
 
 TEST_F(NftListingTest, ACompressedNftIsSelectedAndKeptLikeAnyOtherButNeverBurned) {
@@ -143,7 +119,7 @@ TEST_F(NftListingTest, ACompressedNftIsSelectedAndKeptLikeAnyOtherButNeverBurned
   nfts->SelectNft(leaf);
   auto& http = core::HttpClient::Default();
   const std::size_t posts = http.PostsSent();
-  auto burned = runner->Await(scene->burner->BurnAsync(*leaf), 10);
+  auto burned = runner->Await(burner->BurnAsync(*leaf), 10);
   ASSERT_FALSE(burned);
   EXPECT_EQ(burned.Error(), NftService::CompressedNotBurnable);
   EXPECT_EQ(http.PostsSent(), posts) << "nothing asked, nothing sent";
@@ -229,10 +205,8 @@ TEST(NftListingWithoutDas, ANodeWithoutTheMethodIsAskedOnceThenTheTokenAccountsA
   {
     testing::NftTestScene scene(dir, plain.Rpc());
     scene.runner->Start();
-    auto login = scene.runner->Await(scene.holder->Login(true));
-    ASSERT_TRUE(login) << login.Error();
-    const std::string key = login->PublicKey.ToBase58();
-    ASSERT_TRUE(scene.runner->RunUntil([&] { return scene.runner->scene.RoutineCount() == 0; }, 15));
+    const std::string key = scene.LogIn();
+    ASSERT_FALSE(key.empty());
     auto& http = core::HttpClient::Default();
     // The listing asked (first load only), the token accounts of both programs, the metadata of what the
     // cache does not hold.

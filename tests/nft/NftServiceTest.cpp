@@ -4,56 +4,25 @@
 #include <chrono>
 #include <filesystem>
 
-#include "../support/DevNodeProcess.h"
-#include "../support/SceneRunner.h"
-#include "../support/TestFolder.h"
-#include "NftTestScene.h"
-#include "chain/InGameWallet.h"
+#include "NftDevNodeTest.h"
 #include "chain/Keypair.h"
 #include "chain/ProgramIds.h"
 #include "core/AtomicFile.h"
 #include "core/HttpClient.h"
 #include "engine/Application.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Texture.h"
 #include "nft/MetaPlexInteractionService.h"
 #include "nft/NftCacheIndex.h"
 #include "nft/NftService.h"
 #include "services/Messages.h"
-#include "wallet/TransactionService.h"
-#include "wallet/WalletHolderService.h"
 
 namespace vantry {
 namespace {
 
-using testing::DevNodeProcess;
-using testing::SceneRunner;
-
-class NftServiceTest : public ::testing::Test {
+class NftServiceTest : public testing::NftDevNodeTest {
  protected:
-  static void SetUpTestSuite() { node = new DevNodeProcess({"--gift", "--finalize-ms", "300"}); }
-  static void TearDownTestSuite() {
-    delete node;
-    node = nullptr;
-  }
-  void SetUp() override {
-    dir = vantry::testing::FreshTestFolder("vantry-nft");
-    Build();
-    auto login = runner->Await(holder->Login(true));
-    ASSERT_TRUE(login) << login.Error();
-    key = login->PublicKey.ToBase58();
-    // Let the airdrop's polling end, so request counts below belong to the loads alone.
-    ASSERT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 15));
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  void Build() {
-    scene.reset();
-    scene = std::make_unique<testing::NftTestScene>(dir, node->Rpc());
-    runner = scene->runner.get(), rpc = scene->rpc, holder = scene->holder, nfts = scene->nfts;
-    burner = scene->burner;
-    runner->Start();
-    auto& r = *runner->router;
+  NftServiceTest() : NftDevNodeTest("vantry-nft") {}
+  void Listen(MessageRouter& r) override {
     r.AddHandler(Handler<NftLoadingStartedMessage>::From(
         [this](const NftLoadingStartedMessage&) { events.push_back("started"); }));
     r.AddHandler(Handler<NftLoadingFinishedMessage>::From(
@@ -70,17 +39,6 @@ class NftServiceTest : public ::testing::Test {
     runner->notices.clear();
     runner->Await(nfts->RequestNftsFromPublicKey(key, cached), 60);
   }
-  std::shared_ptr<VantryNft> Named(const std::string& name) const { return scene->Named(name); }
-
-  static inline DevNodeProcess* node = nullptr;
-  std::filesystem::path dir;
-  std::unique_ptr<testing::NftTestScene> scene;
-  SceneRunner* runner = nullptr;
-  std::shared_ptr<chain::RpcClient> rpc;
-  WalletHolderService* holder = nullptr;
-  NftService* nfts = nullptr;
-  MetaPlexInteractionService* burner = nullptr;
-  std::string key;
   std::vector<std::string> events;
 };
 

@@ -7,55 +7,33 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "../support/DevNodeProcess.h"
-#include "../support/SceneRunner.h"
-#include "../support/TestFolder.h"
-#include "NftTestScene.h"
-#include "chain/InGameWallet.h"
+#include "NftDevNodeTest.h"
 #include "chain/ProgramIds.h"
-#include "engine/Texture.h"
 #include "nft/GatewayAddress.h"
 #include "nft/MetaPlexInteractionService.h"
 #include "nft/NftService.h"
 #include "nft/VantryFileLoader.h"
 #include "services/Messages.h"
-#include "wallet/TransactionService.h"
-#include "wallet/WalletHolderService.h"
 
 namespace vantry {
 namespace {
 
-using testing::DevNodeProcess;
-using testing::SceneRunner;
-
-class NftShapesTest : public ::testing::Test {
+class NftShapesTest : public testing::NftDevNodeTest {
  protected:
-  static void SetUpTestSuite() { node = new DevNodeProcess({"--gift", "--shapes", "--seed", "0"}); }
-  static void TearDownTestSuite() {
-    delete node;
-    node = nullptr;
-  }
+  NftShapesTest() : NftDevNodeTest("vantry-nft-shapes") {}
+  static void SetUpTestSuite() { StartNode({"--gift", "--shapes", "--seed", "0"}); }
   void SetUp() override {
     GatewayAddress::IpfsGateway = node->Web() + "/ipfs/";
     GatewayAddress::ArweaveGateway = node->Web() + "/ar/";
-    dir = vantry::testing::FreshTestFolder("vantry-nft-shapes");
-    scene = std::make_unique<testing::NftTestScene>(dir, node->Rpc());
-    runner = scene->runner.get(), rpc = scene->rpc, holder = scene->holder, nfts = scene->nfts;
-    burner = scene->burner;
-    runner->Start();
-    auto login = runner->Await(holder->Login(true));
-    ASSERT_TRUE(login) << login.Error();
-    key = login->PublicKey.ToBase58();
-    ASSERT_TRUE(runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 15));
+    NftDevNodeTest::SetUp();
   }
   void TearDown() override {
     GatewayAddress::IpfsGateway = "https://ipfs.io/ipfs/";
     GatewayAddress::ArweaveGateway = "https://arweave.net/";
     VantryFileLoader::TimeoutSeconds = 10;
-    std::filesystem::remove_all(dir);
+    NftDevNodeTest::TearDown();
   }
   void Load() { runner->Await(nfts->RequestNftsFromPublicKey(key, true), 120); }
-  std::shared_ptr<VantryNft> Named(const std::string& name) const { return scene->Named(name); }
   // The demo collection's entry of `slug` for this test's wallet.
   nlohmann::json Entry(const std::string& slug) {
     auto col = nlohmann::json::parse(node->AdminCall("GET", "/admin/collection"));
@@ -63,16 +41,6 @@ class NftShapesTest : public ::testing::Test {
       if (e["slug"] == slug) return e;
     return {};
   }
-
-  static inline DevNodeProcess* node = nullptr;
-  std::filesystem::path dir;
-  std::unique_ptr<testing::NftTestScene> scene;
-  SceneRunner* runner = nullptr;
-  std::shared_ptr<chain::RpcClient> rpc;
-  WalletHolderService* holder = nullptr;
-  NftService* nfts = nullptr;
-  MetaPlexInteractionService* burner = nullptr;
-  std::string key;
 };
 
 TEST_F(NftShapesTest, EveryShapeArrivesWithItsPicture) {

@@ -3,6 +3,8 @@
 // transaction, NFT and burn services, a data folder of the test's own. Not started: the caller adds what it
 // needs, then calls Start().
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,6 +34,22 @@ struct NftTestScene {
     holder->InGameWallet =
         std::make_shared<chain::InGameWallet>(rpc, chain::Cluster::Development, engine::Application::DataFiles(),
                                               "wallet.json", chain::KeystoreCost::Minimal());
+  }
+
+  // Logs the in-app wallet in (after Start()) and lets its airdrop's polling end, so request counts that
+  // follow belong to the caller alone. The wallet's public key, base58; empty, with the failure recorded,
+  // when the login fails or the polling does not end within 15 s.
+  std::string LogIn() {
+    auto login = runner->Await(holder->Login(true));
+    if (!login) {
+      ADD_FAILURE() << "login: " << login.Error();
+      return {};
+    }
+    if (!runner->RunUntil([&] { return runner->scene.RoutineCount() == 0; }, 15)) {
+      ADD_FAILURE() << "the login's routines did not end";
+      return {};
+    }
+    return login->PublicKey.ToBase58();
   }
 
   // The loaded NFT called `name`, or none.
