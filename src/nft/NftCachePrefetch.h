@@ -1,12 +1,7 @@
 #pragma once
-// NftCachePrefetch: cached NFT records read ahead of the lookups that want them. A mint's cache files are
-// read on the main thread when it is started and decoded on the worker pool; its outcome is what reading
-// the cache at lookup time would give: the record with its image, or none when either file is missing or
-// does not decode (so a broken cache file is fetched again, never shown).
-//
-// A warm NFT load starts the mints of the owner's last load (NftCacheIndex) before the node has listed the
-// wallet, so the files are read and decoded while that request is on the wire, and asks for the metadata
-// accounts of those whose files are not there (AskMetadata); the load pipeline starts the rest itself.
+// NftCachePrefetch: the read-ahead of an NFT load's cache files and metadata accounts, so that they are
+// under way while the node lists the wallet; NftLoadPipeline.h says how its lookups take them. A warm load
+// starts it with the mints of the owner's last load (NftCacheIndex); the pipeline starts the rest itself.
 // Decodes and the call still running when the object goes end on their own. Main thread only.
 
 #include <map>
@@ -67,8 +62,9 @@ class NftCachePrefetch {
     void await_suspend(coro::coroutine_handle<> h) { entry->waiting = h; }
     std::optional<VantryNft> await_resume() { return entry ? std::move(entry->nft) : std::nullopt; }
   };
-  // The outcome for a started mint, once decoded, moved out (none for a mint not started, or taken
-  // before). One awaiter per mint at a time.
+  // The outcome for a started mint, once decoded, moved out: the record with its image, or none when either
+  // cache file was missing or did not decode (as reading the cache at lookup time would give), for a mint
+  // not started, or taken before. One awaiter per mint at a time.
   Awaiter Take(const std::string& mint);
   struct AccountAwaiter {
     std::shared_ptr<Early> early;
