@@ -19,6 +19,7 @@ namespace vantry {
 namespace {
 
 using namespace engine;
+using Texts = std::vector<std::string>;
 
 GameObject& Notice(Scene& scene, GameObject* parent) {
   GameObject& notice = scene.CreateObject("TextBlimp", parent);
@@ -65,6 +66,18 @@ class NoticeAreaTest : public ::testing::Test {
               [](const auto& a, const auto& b) { return a.second.center.y < b.second.center.y; });
     return shown;
   }
+  // The texts of the shown notices, top to bottom.
+  Texts ShownTexts() {
+    Texts texts;
+    for (auto& [text, rect] : Shown()) texts.push_back(text);
+    return texts;
+  }
+  // Gives the area `height` units of room, trims it to that, and says what is shown then.
+  Texts TrimTo(float height) {
+    root->transform.size.y = height;
+    blimps->Trim();
+    return ShownTexts();
+  }
   void Seconds(float s) {
     for (int i = 0; i < static_cast<int>(s * 60 + 0.5f); ++i) run.Frame();
   }
@@ -82,10 +95,9 @@ TEST_F(NoticeAreaTest, AFloodShowsThreeNewestOnTopWithoutOverlapAndTheRestWaitTh
        {std::string("one"), wrapped, std::string("three"), std::string("four"), std::string("five")})
     Raise(text);
 
+  EXPECT_EQ(ShownTexts(), (Texts{"three", wrapped, "one"})) << "the newest on top";
   auto shown = Shown();
   ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0].first, "three") << "the newest on top";
-  EXPECT_EQ(shown[2].first, "one");
   for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
     const Box &a = shown[i].second, &b = shown[i + 1].second;
     EXPECT_LE(a.center.y + a.size.y / 2, b.center.y - b.size.y / 2) << shown[i].first << " runs into the next";
@@ -99,10 +111,7 @@ TEST_F(NoticeAreaTest, AFloodShowsThreeNewestOnTopWithoutOverlapAndTheRestWaitTh
   Seconds(2.45f);
   EXPECT_EQ(Shown().size(), 3u);
   Seconds(0.1f);
-  shown = Shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].first, "five");
-  EXPECT_EQ(shown[1].first, "four");
+  EXPECT_EQ(ShownTexts(), (Texts{"five", "four"}));
   EXPECT_FALSE(queued->Object().ActiveSelf());
   Seconds(2.4f);
   EXPECT_EQ(Shown().size(), 2u);
@@ -113,10 +122,7 @@ TEST_F(NoticeAreaTest, AFloodShowsThreeNewestOnTopWithoutOverlapAndTheRestWaitTh
   for (int i = 1; i <= 10; ++i) Raise("flood " + std::to_string(i));
   EXPECT_EQ(queued->text, "+3 more");
   Seconds(2.55f);
-  shown = Shown();
-  ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0].first, "flood 10");
-  EXPECT_EQ(shown[2].first, "flood 8");
+  EXPECT_EQ(ShownTexts(), (Texts{"flood 10", "flood 9", "flood 8"}));
   auto lines = core::Log::RecentLines(20);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
     return l.find("too many at once): flood 4") != std::string::npos;
@@ -128,14 +134,10 @@ TEST_F(NoticeAreaTest, AFloodShowsThreeNewestOnTopWithoutOverlapAndTheRestWaitTh
 TEST_F(NoticeAreaTest, AnAreaWithRoomForOneShowsOneAtATime) {
   root->transform.size.y = 100;  // one notice of 64 and no second below it
   for (const char* text : {"one", "two", "three"}) Raise(text);
-  auto shown = Shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, "one");
+  EXPECT_EQ(ShownTexts(), Texts{"one"});
   EXPECT_EQ(blimps->QueuedCount(), 2u);
   Seconds(2.55f);
-  shown = Shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, "two");
+  EXPECT_EQ(ShownTexts(), Texts{"two"});
   root->transform.size.y = 500;  // room again: the next comes when a place frees up
   Seconds(2.5f);
   EXPECT_EQ(Shown().size(), 1u);
@@ -144,18 +146,15 @@ TEST_F(NoticeAreaTest, AnAreaWithRoomForOneShowsOneAtATime) {
 
 TEST_F(NoticeAreaTest, AnAreaThatShrinksUnderTheNoticesKeepsTheNewestThatFit) {
   for (const char* text : {"one", "two", "three"}) Raise(text);
-  ASSERT_EQ(Shown().size(), 3u);
-  root->transform.size.y = 150;  // room for two of 64
-  blimps->Trim();
-  auto shown = Shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].first, "three");
-  EXPECT_EQ(shown[1].first, "two");
-  root->transform.size.y = 10;  // room for none: the newest stays
-  blimps->Trim();
-  shown = Shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, "three");
+  ASSERT_EQ(ShownTexts(), (Texts{"three", "two", "one"}));
+  const struct {
+    float room;
+    Texts shown;
+  } cases[] = {
+      {150, {"three", "two"}},  // room for two of 64
+      {10, {"three"}},          // room for none: the newest stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrimTo(c.room), c.shown) << "in " << c.room;
   Seconds(2.55f);
   EXPECT_TRUE(Shown().empty()) << "each still ends at its own time";
 }
@@ -178,11 +177,7 @@ TEST_F(NoticeAreaTest, ANoticeTallerThanItsRoomIsSetSmallerAndGrowsBackWithTheRo
   };
   for (Room room : {Room{ownHeight * 0.75f, true}, Room{ownHeight * 0.6f, true}, Room{500, false}}) {
     SCOPED_TRACE(room.height);
-    root->transform.size.y = room.height;
-    blimps->Trim();
-    shown = Shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, text) << "the whole text stays";
+    EXPECT_EQ(TrimTo(room.height), Texts{text}) << "the whole text stays";
     EXPECT_EQ(blimp->Shrunk(), room.shrunk);
     EXPECT_GE(blimp->Text->fontSize, blimp->minFontSize);
     if (room.shrunk) {
@@ -190,8 +185,8 @@ TEST_F(NoticeAreaTest, ANoticeTallerThanItsRoomIsSetSmallerAndGrowsBackWithTheRo
     }
   }
   EXPECT_EQ(blimp->Text->fontSize, 24) << "back in its own type";
-  root->transform.size.y = 10;  // no room at all: the smallest type, never smaller
-  blimps->Trim();
+  // No room at all: the smallest type, never smaller.
+  EXPECT_EQ(TrimTo(10), Texts{text});
   EXPECT_EQ(blimp->Text->fontSize, blimp->minFontSize);
 }
 
