@@ -62,19 +62,23 @@ void GameMode::OnWalletLoggedOutMessage(const WalletLoggedOutMessage&) { Abandon
 void GameMode::AbandonRun() {
   StopAllRoutines();  // a pending start, a restart or a fade in flight
   engine::Time::SetTimeScale(1);
+  ResetRun();
   if (playerController) {
-    playerController->Reset();
     playerController->enabled = false;
     playerController->MovementParameters = &gameWaitingParameters;
   }
+  if (particleEffect) particleEffect->SetActive(true);
+  if (fadeScreen) StartRoutine(fadeScreen->FadeOut(fadeTime, fadeColor));
+}
+
+void GameMode::ResetRun() {
+  if (playerController) playerController->Reset();
   if (playerDeathController) playerDeathController->Reset();
   if (pipeGenerator) pipeGenerator->Reset();
   if (groundParallax) groundParallax->Reset();
-  if (particleEffect) particleEffect->SetActive(true);
   _score = 0;
   AnnounceScore();
   if (screenController) screenController->ShowStartHud();
-  if (fadeScreen) StartRoutine(fadeScreen->FadeOut(fadeTime, fadeColor));
 }
 
 void GameMode::StartWaiting() {
@@ -138,13 +142,7 @@ void GameMode::RestartGame() { StartRoutine(RestartGameRoutine()); }
 engine::Routine GameMode::RestartGameRoutine() {
   if (particleEffect) particleEffect->SetActive(false);
   if (fadeScreen) co_await fadeScreen->FadeIn(fadeTime, fadeColor);
-  if (playerController) playerController->Reset();
-  if (playerDeathController) playerDeathController->Reset();
-  if (pipeGenerator) pipeGenerator->Reset();
-  if (groundParallax) groundParallax->Reset();
-  if (screenController) screenController->ShowStartHud();
-  _score = 0;
-  AnnounceScore();
+  ResetRun();
   if (fadeScreen) co_await fadeScreen->FadeOut(fadeTime, fadeColor);
   if (particleEffect) particleEffect->SetActive(true);
 }

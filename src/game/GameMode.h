@@ -87,6 +87,9 @@ class GameMode : public engine::Component {
   void AbandonRun();
 
  private:
+  // Puts the character, its death, the pipes and the ground back, the score to 0, and shows the start
+  // screen: what a restart (behind its fade) and an abandoned run have in common.
+  void ResetRun();
   void AnnounceScore();
   std::int32_t _score = 0;
   int _focusListener = 0;
