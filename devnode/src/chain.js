@@ -16,6 +16,7 @@ const {
 const { ids, fixedKeypair } = require('./ids');
 const { txErrorJson } = require('./txerror');
 const { parseTokenData } = require('./encode');
+const { TokenOwnerIndex } = require('./tokenindex');
 const { feeOf, computeBudgetOf, instructionsOf, LAMPORTS_PER_SIGNATURE, COMPUTE_BUDGET } = require('./fees');
 
 const MAX_U64 = 18446744073709551615n;
@@ -42,6 +43,14 @@ function shortvec(n) {
     if (n === 0) { out.push(b); return Buffer.from(out); }
     out.push(b | 0x80);
   }
+}
+
+/** A runtime account at `address` (bytes) as programAccounts lists it. */
+function listed(address, acc) {
+  return {
+    pubkey: new PublicKey(address),
+    account: { lamports: acc.lamports(), data: Buffer.from(acc.data()), owner: new PublicKey(acc.owner()), executable: acc.executable(), rentEpoch: acc.rentEpoch() },
+  };
 }
 
 class Chain extends EventEmitter {
@@ -71,6 +80,8 @@ class Chain extends EventEmitter {
     this.history = new Map(); // signature (base58) -> record
     this.svm = new native.LiteSvm();
     this.configureRuntime();
+    this.tokenOwners = new TokenOwnerIndex(); // kept in step with every write below (see tokenindex.js)
+    this.tokenOwners.rebuild(this.svm);
     // A short back-dated history, so that every commitment has blocks from the start.
     const step = Math.max(this.slotMs, 10);
     for (let i = 32; i > 0; i--) this.produceBlock(Date.now() - this.finalizeDelayMs - i * step);
@@ -98,6 +109,7 @@ class Chain extends EventEmitter {
     } catch (e) {
       throw new Error(`cannot load ${file} as the program ${key}: ${e.message}`);
     }
+    this.tokenOwners.refresh(this.svm, [new PublicKey(programId).toBytes()]);
     const emulator = this.emulators.get(key);
     this.emulators.delete(key);
     this.virtual.delete(key);
@@ -246,6 +258,7 @@ class Chain extends EventEmitter {
   putAccount(address, { lamports, data = Buffer.alloc(0), owner = ids.system, executable = false }) {
     const key = new PublicKey(address);
     this.svm.setAccount(key.toBytes(), new native.Account(BigInt(lamports), Buffer.from(data), new PublicKey(owner).toBytes(), executable, MAX_U64));
+    this.tokenOwners.refresh(this.svm, [key.toBytes()]);
   }
 
   setAccount(address, account) { this.putAccount(address, account); this.changed(); }
@@ -256,10 +269,26 @@ class Chain extends EventEmitter {
     for (const a of this.svm.getProgramAccounts(new PublicKey(programId).toBytes())) {
       const acc = a.account();
       if (acc.lamports() === 0n) continue;
-      out.push({
-        pubkey: new PublicKey(a.address),
-        account: { lamports: acc.lamports(), data: Buffer.from(acc.data()), owner: new PublicKey(acc.owner()), executable: acc.executable(), rentEpoch: acc.rentEpoch() },
-      });
+      out.push(listed(a.address, acc));
+    }
+    out.sort((x, y) => Buffer.compare(x.pubkey.toBuffer(), y.pubkey.toBuffer()));
+    return out;
+  }
+
+  /**
+   * What programAccounts(programId) holds with `ownerBytes` (32) at offset 32 and at least 165 bytes, in
+   * the same shape and order, read through the owner index instead of a scan.
+   */
+  tokenAccountsOwnedBy(programId, ownerBytes) {
+    const program = new PublicKey(programId).toBuffer();
+    const owner = Buffer.from(ownerBytes);
+    const out = [];
+    for (const address of this.tokenOwners.addressesOf(owner)) {
+      const acc = this.svm.getAccount(address);
+      if (!acc || acc.lamports() === 0n || !program.equals(Buffer.from(acc.owner()))) continue;
+      const entry = listed(address, acc);
+      if (entry.account.data.length < 165 || !entry.account.data.subarray(32, 64).equals(owner)) continue;
+      out.push(entry);
     }
     out.sort((x, y) => Buffer.compare(x.pubkey.toBuffer(), y.pubkey.toBuffer()));
     return out;
@@ -332,6 +361,8 @@ class Chain extends EventEmitter {
     const allKeys = [...keys, ...loaded.writable, ...loaded.readonly];
     const before = { lamports: this.balances(allKeys), tokens: this.tokenBalances(allKeys) };
     const outcome = emulated ? this.runEmulated(tx, bytes, simulate) : this.runNative(tx, bytes, simulate, sigVerify);
+    // Every account a transaction can write is among its keys (an emulated one's shell refreshes its own).
+    if (!simulate) this.tokenOwners.refresh(this.svm, allKeys.map((k) => k.toBytes()));
     outcome.signature = signature;
     outcome.fee = feeOf(tx.signatures.length, instructionsOf(tx.message));
     if (!simulate && outcome.landed) this.record(tx, bytes, outcome, before, allKeys, loaded);
@@ -459,6 +490,7 @@ class Chain extends EventEmitter {
     } finally {
       this.svm.setSigverify(true);
     }
+    if (!simulate) this.tokenOwners.refresh(this.svm, body.flatMap((ix) => ix.keys.map((k) => k.pubkey.toBytes())));
     const out = this.outcomeOf(r, tx, simulate);
     out.logs = logs.concat(out.logs);
     if (out.err && out.err.InstructionError && !failure) {
@@ -549,6 +581,7 @@ class Chain extends EventEmitter {
     const key = new PublicKey(address);
     const before = this.getAccount(key);
     const r = this.svm.airdrop(key.toBytes(), BigInt(lamports));
+    this.tokenOwners.refresh(this.svm, [key.toBytes()]);
     let signature;
     if (r instanceof native.TransactionMetadata) {
       signature = bs58.encode(r.signature());
@@ -614,6 +647,7 @@ class Chain extends EventEmitter {
     this.svm.setBlockhashCheck(false);
     this.svm.expireBlockhash();
     this.syncRuntimeClock();
+    this.tokenOwners.rebuild(this.svm);
     this.history = new Map([...snap.history].map(([k, v]) => [k, { ...v }]));
     this.changed();
   }

@@ -136,7 +136,7 @@ function getAssetsByOwner(chain, documentOf, compressedOf = () => []) {
     const zeroBalance = fungible && options.showZeroBalance === true;
     const all = [];
     for (const program of [ids.token, ids.token2022]) {
-      for (const { pubkey, account: ta } of chain.programAccounts(program)) {
+      for (const { pubkey, account: ta } of chain.tokenAccountsOwnedBy(program, owner.toBuffer())) {
         if (ta.data.length < 165 || !ta.data.subarray(32, 64).equals(owner.toBuffer())) continue;
         const amount = ta.data.readBigUInt64LE(64);
         if (amount === 0n && !zeroBalance) continue;

@@ -112,7 +112,9 @@ function createMethods(node) {
     }
     const out = [];
     for (const p of programs) {
-      for (const { pubkey, account: acc } of chain.programAccounts(p)) {
+      // By owner through the node's index (the same test as below); by delegate a scan.
+      const candidates = offset === 32 ? chain.tokenAccountsOwnedBy(p, key.toBuffer()) : chain.programAccounts(p);
+      for (const { pubkey, account: acc } of candidates) {
         if (acc.data.length < 165 || !acc.data.subarray(offset, offset + 32).equals(key.toBuffer())) continue;
         if (delegate && acc.data.readUInt32LE(72) !== 1) continue;
         if (mint && !acc.data.subarray(0, 32).equals(mint.toBuffer())) continue;
