@@ -138,7 +138,21 @@
     const t = e.changedTouches[0];
     if (started && t && onField(t.clientX, t.clientY)) keys.focus({ preventScroll: true });
   }, { capture: true, passive: true });
-  const type = (text) => { if (started && text) Module.ccall('vantry_keyboard_text', null, ['string'], [text]); };
+  // The keys reach the game through a buffer of their own in the module's memory, zeroed once the game has
+  // them (ccall's copy would stay on the module's stack); the JS string is this event's alone.
+  const type = (text) => {
+    if (!started || !text) return;
+    const at = Module.stringToNewUTF8(text);
+    try {
+      Module._vantry_keyboard_text(at);
+    } finally {
+      const heap = Module.HEAPU8;
+      let end = at;
+      while (heap[end] !== 0) end++;
+      heap.fill(0, at, end);
+      Module._free(at);
+    }
+  };
   keys.addEventListener('beforeinput', (e) => {
     let text = null;
     if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') text = '\n';

@@ -28,8 +28,8 @@ bool HeadlessPlatform::PollInput() {
   }
   for (const PointerEvent& e : _pointer) Input::AddPointerEvent(e);
   _pointer.clear();
-  Input::AddTypedText(_text);
-  _text.clear();
+  Input::AddTypedText(_text.Text());
+  _text.Clear();
   if (_spaces > 0) {
     --_spaces;
     Input::PressSpace();

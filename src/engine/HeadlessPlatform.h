@@ -6,10 +6,12 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/Input.h"
 #include "engine/Platform.h"
+#include "engine/SecretText.h"
 
 namespace vantry::engine {
 
@@ -34,7 +36,7 @@ class HeadlessPlatform final : public Platform {
   // A pointer event for the interface, delivered in the next frame's input phase.
   void QueuePointer(const PointerEvent& event) { _pointer.push_back(event); }
   // Typed text (as Input::TypedText spells it), delivered in the next frame's input phase.
-  void QueueText(const std::string& text) { _text += text; }
+  void QueueText(std::string_view text) { _text.Append(text); }
 
  private:
   int _width, _height;
@@ -42,7 +44,7 @@ class HeadlessPlatform final : public Platform {
   RecordingAudio _audio;
   int _taps = 0, _spaces = 0;
   std::vector<PointerEvent> _pointer;
-  std::string _text;
+  SecretText _text;  // typed text not yet delivered (may be a password)
   SDL_Surface* _surface = nullptr;
   SDL_Renderer* _sdlRenderer = nullptr;
   std::unique_ptr<Renderer> _renderer;

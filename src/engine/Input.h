@@ -7,9 +7,11 @@
 // scrolling on the interface. A back end reports a mouse or the first finger of a touch the same way.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Geometry.h"
+#include "engine/SecretText.h"
 
 namespace vantry::engine {
 
@@ -33,16 +35,16 @@ class Input {
   // This frame's pointer events for the interface, in order.
   static const std::vector<PointerEvent>& PointerEvents() { return _events; }
   // Text typed this frame (UTF-8), with the keys that edit it as characters: '\b' for backspace and '\n'
-  // for enter. The focused text field takes it.
-  static const std::string& TypedText() { return _typed; }
+  // for enter. The focused text field takes it. It may be a password: wiped at the next frame's start.
+  static const std::string& TypedText() { return _typed.Text(); }
 
   // ---- for back ends and automation ----
   static void BeginFrame() {
     _pointerPressed = _spacePressed = _overInterface = false;
     _events.clear();
-    _typed.clear();
+    _typed.Clear();
   }
-  static void AddTypedText(const std::string& text) { _typed += text; }
+  static void AddTypedText(std::string_view text) { _typed.Append(text); }
   // A press the game sees but the interface does not (the headless back end's plain tap).
   static void PressPointer(Vec2 at) {
     _pointerPressed = true;
@@ -63,7 +65,7 @@ class Input {
   static inline bool _overInterface = false;
   static inline Vec2 _pointer;
   static inline std::vector<PointerEvent> _events;
-  static inline std::string _typed;
+  static inline SecretText _typed;
 };
 
 }  // namespace vantry::engine

@@ -80,8 +80,8 @@ bool SdlPlatform::PollInput() {
   }
   for (const PointerEvent& queued : _queued) Input::AddPointerEvent(queued);
   _queued.clear();
-  Input::AddTypedText(_text);
-  _text.clear();
+  Input::AddTypedText(_text.Text());
+  _text.Clear();
   bool open = true;
   SDL_Event e;
   auto pointer = [](PointerEventKind kind, float x, float y, Uint32 timestamp) {
@@ -136,7 +136,10 @@ bool SdlPlatform::PollInput() {
         if (e.key.keysym.sym == SDLK_BACKSPACE) Input::AddTypedText("\b");
         if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) Input::AddTypedText("\n");
         break;
-      case SDL_TEXTINPUT: Input::AddTypedText(e.text.text); break;
+      case SDL_TEXTINPUT:
+        Input::AddTypedText(e.text.text);
+        WipeSecretBytes(e.text.text, sizeof e.text.text);
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:

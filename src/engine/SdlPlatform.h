@@ -8,12 +8,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Result.h"
 #include "engine/Geometry.h"
 #include "engine/Input.h"
 #include "engine/Platform.h"
+#include "engine/SecretText.h"
 
 namespace vantry::engine {
 
@@ -42,7 +44,7 @@ class SdlPlatform final : public Platform {
   // pointer events in window pixels.
   void QueueTap() { ++_taps; }
   void QueuePointer(const PointerEvent& event) { _queued.push_back(event); }
-  void QueueText(const std::string& text) { _text += text; }
+  void QueueText(std::string_view text) { _text.Append(text); }
   SDL_Window* Window() { return _window; }
 
  private:
@@ -52,7 +54,7 @@ class SdlPlatform final : public Platform {
   SDL_Window* _window = nullptr;
   int _taps = 0;
   std::vector<PointerEvent> _queued;
-  std::string _text;
+  SecretText _text;                      // typed text not yet delivered (may be a password)
   SDL_Renderer* _sdlRenderer = nullptr;  // the window's (desktop); owned by `_canvas` in the page
 #ifdef __EMSCRIPTEN__
   std::unique_ptr<BrowserCanvas> _canvas;

@@ -1,9 +1,8 @@
 #include "engine/TextField.h"
 
-#include <algorithm>
-
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/SecretText.h"
 #include "engine/TextInput.h"
 #include "engine/Widgets.h"
 
@@ -68,7 +67,7 @@ void TextField::OnDisable() {
 }
 
 void TextField::Clear() {
-  std::fill(_value.begin(), _value.end(), '\0');
+  WipeSecretBytes(_value.data(), _value.size());
   _value.clear();
   ShowLabel();
 }

@@ -18,10 +18,9 @@ async function pageCentre(page, rect) {
   }, rect);
 }
 
-test('a touch on the password field brings up the keyboard; its keys type into the field and leave nothing in the page', async () => {
-  const context = await shared.browser.createBrowserContext();
+// A page with the in-app wallet sealed with a password, on the recovery phrase's password field.
+async function openPasswordField(context) {
   const page = await phonePage(context);
-  // The in-app wallet sealed with a password, so that the recovery phrase asks for it.
   await page.evaluateOnNewDocument((password) => {
     let module;
     Object.defineProperty(window, 'Module', {
@@ -43,6 +42,12 @@ test('a touch on the password field brings up the keyboard; its keys type into t
   assert.equal((await d.click('RecoveryPhraseButton')).ok, true);
   assert.equal((await d.wait('active', 'PasswordField', 10)).ok, true);
   await d.advance(0.2);
+  return { page, d };
+}
+
+test('a touch on the password field brings up the keyboard; its keys type into the field and leave nothing in the page', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const { page, d } = await openPasswordField(context);
 
   const keys = () => page.evaluate(() => ({
     focused: document.activeElement && document.activeElement.id === 'vantry-keys',
@@ -91,5 +96,44 @@ test('a touch on the password field brings up the keyboard; its keys type into t
   await d.advance(0.1);
   assert.deepEqual(await keys(), { focused: false, value: '' }, 'the field went: the input is blurred and empty');
   assert.deepEqual(page.consoleLines.filter((l) => /pageerror/.test(l)), []);
+  await context.close();
+});
+
+// Typed text on its way to the field (the page's buffer, the back end's queue, the frame's typed text) is
+// overwritten once taken, and the field wipes its own when it goes: nothing of it is left in the module's
+// memory after the field is gone.
+test('typed password bytes do not stay in the page\'s memory once the field is gone', async () => {
+  const context = await shared.browser.createBrowserContext();
+  const { page, d } = await openPasswordField(context);
+  const field = (await d.objects()).find((o) => o.name === 'PasswordField' && o.active);
+  const on = await pageCentre(page, field.rect);
+  await page.touchscreen.tap(on.x, on.y);
+  // A paste long enough to be kept on the heap wherever it is copied, then some keys.
+  const pasted = 'Qz~pasted~secret~longer~than~a~short~string~4711';
+  await page.evaluate((data) => {
+    const input = document.getElementById('vantry-keys');
+    input.dispatchEvent(new InputEvent('beforeinput', { inputType: 'insertFromPaste', data, cancelable: true, bubbles: true }));
+  }, pasted);
+  await page.keyboard.type('Kw~typed~9');
+  await d.advance(0.1);
+  assert.equal(await d.text('PasswordFieldText'), '\u2022'.repeat(pasted.length + 10) + '|', 'the field has it all');
+  assert.equal((await d.click('PhraseBackButton')).ok, true);
+  await d.advance(0.2);
+  assert.equal(await d.active('PasswordField'), false);
+  // Fragments without their first byte (an emptied string keeps all but its first).
+  const found = await page.evaluate((needles) => {
+    const heap = Module.HEAPU8;
+    const hits = [];
+    for (const needle of needles) {
+      const bytes = new TextEncoder().encode(needle);
+      for (let at = heap.indexOf(bytes[0]); at >= 0; at = heap.indexOf(bytes[0], at + 1)) {
+        let i = 1;
+        while (i < bytes.length && heap[at + i] === bytes[i]) i++;
+        if (i === bytes.length) hits.push(`${needle} at ${at}`);
+      }
+    }
+    return hits;
+  }, ['z~pasted~secret', 'secret~longer~than', 'w~typed~9']);
+  assert.deepEqual(found, []);
   await context.close();
 });
