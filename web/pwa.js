@@ -12,8 +12,31 @@
     window.addEventListener('online', () => network(true));
     if (!('serviceWorker' in navigator)) return;
     // updateViaCache none: the browser asks the server for sw.js itself on every check, never its cache.
-    navigator.serviceWorker.register('sw.js', { scope: './', updateViaCache: 'none' }).catch((err) => {
+    navigator.serviceWorker.register('sw.js', { scope: './', updateViaCache: 'none' }).then(watchForNewBuild, (err) => {
       console.warn('The page cannot keep itself for offline starts: ' + err.message);
     });
   });
+
+  // A newer build installed beside the one running: the game tells the player once that a reload plays it.
+  // Nothing reloads by itself (a run or a signature may be under way); the new build takes over on the next
+  // start. A first install is not news: the page already runs that build.
+  let told = false;
+  const tell = () => {
+    if (told || !Module._vantry_new_build) return;
+    told = true;
+    Module._vantry_new_build();
+  };
+  function watchForNewBuild(registration) {
+    if (registration.waiting && registration.active) tell();
+    registration.addEventListener('updatefound', () => {
+      const worker = registration.installing;
+      if (!worker || !registration.active) return;
+      worker.addEventListener('statechange', () => { if (worker.state === 'installed') tell(); });
+    });
+    // Looked for at each start and whenever the player comes back to a page left open (phones keep tabs for
+    // days); the browser alone looks only on navigations.
+    const look = () => registration.update().catch(() => {});
+    look();
+    document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'visible') look(); });
+  }
 })();

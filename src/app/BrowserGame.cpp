@@ -327,6 +327,13 @@ EMSCRIPTEN_KEEPALIVE void vantry_network(int online) {
       online ? "Back online" : "You are offline: logging in and loading your NFTs need the network"));
 }
 
+// The page's service worker has installed a newer build while this one runs (web/pwa.js says so once).
+EMSCRIPTEN_KEEPALIVE void vantry_new_build() {
+  auto& g = vantry::app::TheGame();
+  if (g.handles.router)
+    g.handles.router->RaiseMessage(vantry::ShowBlimpMessage("A new version is ready. Reload to play it."));
+}
+
 // Page wallet `index` has a new icon (a wallet app named its own at login): its button shows it next frame.
 EMSCRIPTEN_KEEPALIVE void vantry_wallet_icon_changed(int index) {
   if (index >= 0) vantry::app::TheGame().iconsChanged.push_back(index);

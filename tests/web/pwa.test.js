@@ -160,10 +160,13 @@ test('installable; a second start with the network cut draws the login and says 
   }
 });
 
-test('a new build is picked up whole on the next start; a build whose files do not match its stamp is never taken', async () => {
+const NEW_BUILD = 'A new version is ready. Reload to play it.';
+
+test('a new build is picked up whole on the next start, the old one saying it is ready without reloading; a build whose files do not match its stamp is never taken', async () => {
   const first = await start(shared.browser);
   const v1 = versionOf();
   assert.deepEqual(await activeVersion(first), [`vantry-${v1}`]);
+  assert.equal((await gameDriver(first, SHOTS).wait('notice', NEW_BUILD, 1)).ok, false, 'the first install is not news');
   await first.close();
 
   // A new build goes up: another page and script, and its stamped worker.
@@ -178,7 +181,15 @@ test('a new build is picked up whole on the next start; a build whose files do n
   // here, this wait is most of the test's time.)
   const second = await start(shared.browser);
   assert.equal(await second.evaluate(() => document.querySelector('meta[name=vantry-build]')), null, 'the old page');
+  await second.evaluate(() => { window.vantryPageMark = 'still this page'; });
   assert.equal(await updateOutcome(second), 'installed');
+  // The player is told, and the page goes on as it is: nothing reloads by itself.
+  const g = gameDriver(second, SHOTS);
+  assert.equal((await g.wait('notice', NEW_BUILD, 20)).ok, true, 'the old build says the new one is ready');
+  await g.shot('pwa-new-version');
+  await g.advance(2);
+  assert.equal(await second.evaluate(() => window.vantryPageMark), 'still this page');
+  assert.equal(await second.evaluate(() => document.querySelector('meta[name=vantry-build]')), null, 'still the old build');
   assert.deepEqual(Object.keys(await cacheOf(second)).sort(), [`vantry-${v1}`, `vantry-${v2}`].sort());
   await second.close();
   await oldBuildGone();
@@ -199,6 +210,7 @@ test('a new build is picked up whole on the next start; a build whose files do n
   stamp(folder, TEMPLATE);
   fs.appendFileSync(path.join(folder, 'vantry.js'), '// not the stamped one\n');
   assert.equal(await updateOutcome(third), 'redundant');
+  assert.equal((await gameDriver(third, SHOTS).wait('notice', NEW_BUILD, 1)).ok, false, 'a refused build is not announced');
   assert.deepEqual(Object.keys(await cacheOf(third)), [`vantry-${v2}`]);
   await third.close();
   const fourth = await start(shared.browser);
