@@ -18,6 +18,8 @@ class BrowserCanvas {
 
   // Null when the surface could not be made.
   SDL_Renderer* Renderer() const { return _renderer; }
+  // What Renderer() draws into (ABGR8888); null with it.
+  SDL_Surface* Surface() const { return _renderer ? _surface : nullptr; }
   // Makes the surface and its renderer again when the window's size changed; true when it did (textures
   // made on the old renderer are then gone).
   bool FollowWindowSize();

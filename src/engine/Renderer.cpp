@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "engine/BlendBlitter.h"
 #include "engine/FontFile.h"
 #include "engine/Texture.h"
 #include "engine/Widgets.h"
@@ -33,7 +34,22 @@ void Renderer::Retarget(SDL_Renderer* renderer) {
   _recorded.clear();
   _renderer = renderer;
   _clipped = false;
+  _blitInto = nullptr;
   SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+}
+
+void Renderer::BlitInto(SDL_Surface* surface) { _blitInto = surface; }
+
+bool Renderer::Blit(const void* pixels, int w, int h, const SDL_FRect& rect, SDL_Texture* t) {
+  SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+  if (!_blitInto || !pixels || SDL_GetTextureBlendMode(t, &blend) != 0 || blend != SDL_BLENDMODE_BLEND) return false;
+  BlendBlitter::Tint tint;
+  SDL_GetTextureColorMod(t, &tint.r, &tint.g, &tint.b);
+  SDL_GetTextureAlphaMod(t, &tint.a);
+  // Whatever SDL still holds is drawn first (the software renderer draws at once; this keeps the order if
+  // it ever batches).
+  SDL_RenderFlush(_renderer);
+  return BlendBlitter::Copy({pixels, w, h}, _blitInto, _clipped ? &_clip : nullptr, rect, tint);
 }
 
 int Renderer::Width() const {
@@ -115,6 +131,11 @@ void Renderer::DrawTexture(const std::shared_ptr<Texture>& texture, Box dst, flo
   // The plain copy when nothing turns: the software renderer's turned copy builds a temporary image of
   // the whole destination first.
   const bool turned = angle != 0 || flipX;
+  if (!turned && !plain && t == u->texture &&
+      Blit(texture->Pixels().data(), texture->Width(), texture->Height(), rect, t)) {
+    if (_recording) RecordCopy(t, rect, false, 0, false);
+    return;
+  }
   if (!turned)
     SDL_RenderCopyF(_renderer, t, nullptr, &rect);
   else
@@ -195,6 +216,7 @@ void Renderer::SetClip(const Box* clip) {
   int bottom = static_cast<int>(std::ceil(clip->center.y + clip->size.y / 2));
   SDL_Rect rect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
   SDL_RenderSetClipRect(_renderer, &rect);
+  _clip = rect;
   if (_recording) {
     DrawList::Call call{DrawList::Kind::Clip};
     call.rect = SDL_FRect{static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.w),
@@ -233,7 +255,15 @@ void Renderer::DrawText(const std::string& text, int pixelSize, bool bold, Color
     if (!s) return;
     SDL_Texture* t = SDL_CreateTextureFromSurface(_renderer, s);
     if (t) RecordPicture(t, s->w, s->h, s->format->format, s->pixels, s->pitch);
-    CachedText cached{t, s->w, s->h, true};
+    CachedText cached{t, s->w, s->h, true, {}};
+    // The blitter takes the text in the output's format (SDL_ttf's is ARGB8888): converted once here, not
+    // swapped at every copy.
+    if (_blitInto) {
+      cached.pixels.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4);
+      if (SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ABGR8888,
+                            cached.pixels.data(), s->w * 4) != 0)
+        cached.pixels.clear();
+    }
     SDL_FreeSurface(s);
     if (!t) return;
     SDL_SetTextureAlphaMod(t, Channel(color.a));
@@ -245,6 +275,11 @@ void Renderer::DrawText(const std::string& text, int pixelSize, bool bold, Color
                : align == TextAlign::Right ? dst.center.x + dst.size.x / 2 - w
                                            : dst.center.x - w / 2;
   SDL_FRect rect{left, dst.center.y - h / 2, w, h};
+  const CachedText& cached = it->second;
+  if (!cached.pixels.empty() && Blit(cached.pixels.data(), cached.w, cached.h, rect, cached.texture)) {
+    if (_recording) RecordCopy(cached.texture, rect, false, 0, false);
+    return;
+  }
   SDL_RenderCopyF(_renderer, it->second.texture, nullptr, &rect);
   if (_recording) RecordCopy(it->second.texture, rect, false, 0, false);
 }

@@ -36,6 +36,9 @@ class Renderer {
 
   // Draws through `renderer` from now on (a new output): every upload and text image is made again.
   void Retarget(SDL_Renderer* renderer);
+  // `surface` is what `renderer` draws into (ABGR8888): from now on blended copies that are not turned are
+  // drawn straight into it by BlendBlitter, with the pixels SDL gives (the page; null: SDL draws them).
+  void BlitInto(SDL_Surface* surface);
   // Output size in pixels.
   int Width() const;
   int Height() const;
@@ -90,7 +93,11 @@ class Renderer {
     SDL_Texture* texture;
     int w, h;
     bool used;
+    std::vector<std::uint8_t> pixels;  // RGBA, for BlendBlitter (made only while it draws)
   };
+  // BlendBlitter's copy of `pixels` (`w` × `h`), SDL's clip and the colour and alpha modulation of `t`;
+  // false when SDL is to draw it.
+  bool Blit(const void* pixels, int w, int h, const SDL_FRect& rect, SDL_Texture* t);
   SDL_Renderer* _renderer;
   std::string _fontPath;
   std::map<std::uint64_t, Uploaded> _uploads;
@@ -98,6 +105,8 @@ class Renderer {
   std::map<std::tuple<std::string, int, bool, std::uint32_t, int>, CachedText> _texts;
   void ClearNow();  // a held clear
   bool _clipped = false;
+  SDL_Rect _clip{};  // as SDL has it, while `_clipped`
+  SDL_Surface* _blitInto = nullptr;
   bool _clearHeld = false;
   std::array<Uint8, 4> _clear{};
   DrawList* _recording = nullptr;

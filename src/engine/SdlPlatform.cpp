@@ -54,6 +54,10 @@ core::Result<std::unique_ptr<SdlPlatform>> SdlPlatform::Open(const std::string& 
   if (!sdl) return core::Fail(std::string("cannot create a renderer: ") + SDL_GetError());
   TextLayout::SetFontPath(fontPath);
   p->_renderer = std::make_unique<Renderer>(sdl, std::move(fontPath));
+#ifdef __EMSCRIPTEN__
+  // The page's blended copies go through BlendBlitter (SDL's are plain C in WebAssembly).
+  p->_renderer->BlitInto(p->_canvas->Surface());
+#endif
   p->_audio = std::make_unique<MixerAudio>(std::move(audioFolder), audio);
   return p;
 }
@@ -70,7 +74,10 @@ SdlPlatform::~SdlPlatform() {
 
 bool SdlPlatform::PollInput() {
 #ifdef __EMSCRIPTEN__
-  if (_canvas->FollowWindowSize()) _renderer->Retarget(_canvas->Renderer());
+  if (_canvas->FollowWindowSize()) {
+    _renderer->Retarget(_canvas->Renderer());
+    _renderer->BlitInto(_canvas->Surface());
+  }
 #endif
   Input::BeginFrame();
   TextInput::BeginFrame(Width(), Height());
