@@ -155,6 +155,28 @@ void BlendRow(bool pixelAlpha, const std::uint8_t* src, std::uint32_t* dst, int 
 // A coordinate SDL can take as an int (it truncates each of x, y, w and h on its own).
 bool Representable(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f; }
 
+bool Representable(const SDL_FRect& r) {
+  return Representable(r.x) && Representable(r.y) && Representable(r.w) && Representable(r.h);
+}
+
+bool Usable(const SDL_Surface* target) {
+  return target && target->pixels && target->format->format == SDL_PIXELFORMAT_ABGR8888;
+}
+
+// What of the target SDL draws on: its clip rectangle (the renderer's clip within the surface); false when
+// that is empty.
+bool ClipOf(const SDL_Surface* target, const SDL_Rect* clip, SDL_Rect& c) {
+  const SDL_Rect bounds{0, 0, target->w, target->h};
+  c = bounds;
+  return !clip || SDL_IntersectRect(clip, &bounds, &c);
+}
+
+std::uint32_t* RowOf(SDL_Surface* target, int x, int y) {
+  return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                          static_cast<std::size_t>(y) * static_cast<std::size_t>(target->pitch)) +
+         x;
+}
+
 bool Inside(const SDL_Rect& r, const SDL_Rect& outer) {
   return r.x >= outer.x && r.y >= outer.y && r.x + r.w <= outer.x + outer.w && r.y + r.h <= outer.y + outer.h;
 }
@@ -173,15 +195,13 @@ void BlendBlitter::UseSimd(bool on) { simdOn = on && HasSimd(); }
 
 bool BlendBlitter::Copy(const Picture& picture, SDL_Surface* target, const SDL_Rect* clip, const SDL_FRect& dst,
                         Tint tint) {
-  if (!picture.pixels || picture.width <= 0 || picture.height <= 0 || !target || !target->pixels ||
-      target->format->format != SDL_PIXELFORMAT_ABGR8888)
+  if (!picture.pixels || picture.width <= 0 || picture.height <= 0 || !Usable(target) || !Representable(dst))
     return false;
-  if (!Representable(dst.x) || !Representable(dst.y) || !Representable(dst.w) || !Representable(dst.h)) return false;
   const SDL_Rect d{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
   if (d.w <= 0 || d.h <= 0) return true;
   const SDL_Rect bounds{0, 0, target->w, target->h};
-  SDL_Rect c = bounds;
-  if (clip && !SDL_IntersectRect(clip, &bounds, &c)) return true;
+  SDL_Rect c;
+  if (!ClipOf(target, clip, c)) return true;
   const bool scaled = d.w != picture.width || d.h != picture.height;
   // SDL stretches a picture that leaves the surface to its whole destination first and then copies the part
   // inside the clip; one wholly on the surface it stretches from the clipped source, which is not done here.
@@ -202,7 +222,6 @@ bool BlendBlitter::Copy(const Picture& picture, SDL_Surface* target, const SDL_R
   const int n = x1 - x0;
   static std::vector<std::uint32_t> row;  // a stretched row's texels
   if (scaled) row.resize(static_cast<std::size_t>(n));
-  auto* out = static_cast<std::uint8_t*>(target->pixels);
   for (int y = y0; y < y1; ++y) {
     const auto j = static_cast<std::uint32_t>(y - d.y);
     const std::uint32_t srcY = scaled ? (incY / 2 + j * incY) >> 16 : j;
@@ -215,9 +234,24 @@ bool BlendBlitter::Copy(const Picture& picture, SDL_Surface* target, const SDL_R
     } else {
       from = texels + static_cast<std::ptrdiff_t>(x0 - d.x) * 4;
     }
-    auto* to = reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(y) * target->pitch) + x0;
-    BlendRow(pixelAlpha, from, to, n, tint);
+    BlendRow(pixelAlpha, from, RowOf(target, x0, y), n, tint);
   }
+  return true;
+}
+
+bool BlendBlitter::Fill(SDL_Surface* target, const SDL_Rect* clip, const SDL_FRect& dst, Tint color) {
+  if (!Usable(target) || !Representable(dst)) return false;
+  const SDL_Rect d{static_cast<int>(dst.x), static_cast<int>(dst.y), std::max(static_cast<int>(dst.w), 1),
+                   std::max(static_cast<int>(dst.h), 1)};
+  SDL_Rect c, visible;
+  if (!ClipOf(target, clip, c) || !SDL_IntersectRect(&d, &c, &visible)) return true;
+  // SDL's blended fill is its generic blend of one premultiplied colour: a picture of that colour, unmodulated.
+  static std::vector<std::uint32_t> row;
+  row.assign(static_cast<std::size_t>(visible.w), static_cast<std::uint32_t>(color.r) | color.g << 8 | color.b << 16 |
+                                                      static_cast<std::uint32_t>(color.a) << 24);
+  const auto* from = reinterpret_cast<const std::uint8_t*>(row.data());
+  for (int y = visible.y; y < visible.y + visible.h; ++y)
+    BlendRow(false, from, RowOf(target, visible.x, y), visible.w, Tint{});
   return true;
 }
 

@@ -31,6 +31,11 @@ class BlendBlitter {
   [[nodiscard]] static bool Copy(const Picture& picture, SDL_Surface* target, const SDL_Rect* clip,
                                  const SDL_FRect& dst, Tint tint);
 
+  // Fills `dst` (pixels, as SDL_RenderFillRectF takes it) on `target` blended with `color` (straight alpha)
+  // under `clip`, as SDL's software renderer's blended fill does (a fill narrower than a pixel is one pixel
+  // wide there). False when left to SDL, drawing nothing.
+  [[nodiscard]] static bool Fill(SDL_Surface* target, const SDL_Rect* clip, const SDL_FRect& dst, Tint color);
+
   // Whether the SIMD rows are built in; `UseSimd(false)` takes the one-pixel rows instead (tests compare
   // both with SDL in the same build).
   static bool HasSimd();

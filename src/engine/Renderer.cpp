@@ -194,7 +194,13 @@ void Renderer::FillRect(Box dst, Color c) {
   // blending pixel by pixel (for the page's framebuffer format it has no fast blending path at all).
   SDL_SetRenderDrawBlendMode(_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_FRect rect{dst.center.x - dst.size.x / 2, dst.center.y - dst.size.y / 2, dst.size.x, dst.size.y};
-  SDL_RenderFillRectF(_renderer, &rect);
+  bool blitted = false;
+  if (_blitInto && alpha != 255) {
+    SDL_RenderFlush(_renderer);
+    blitted = BlendBlitter::Fill(_blitInto, _clipped ? &_clip : nullptr, rect,
+                                 {Channel(c.r), Channel(c.g), Channel(c.b), alpha});
+  }
+  if (!blitted) SDL_RenderFillRectF(_renderer, &rect);
   if (_recording) {
     DrawList::Call call{DrawList::Kind::Fill, Channel(c.r), Channel(c.g), Channel(c.b), alpha};
     call.blend = alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;

@@ -36,8 +36,9 @@ class Renderer {
 
   // Draws through `renderer` from now on (a new output): every upload and text image is made again.
   void Retarget(SDL_Renderer* renderer);
-  // `surface` is what `renderer` draws into (ABGR8888): from now on blended copies that are not turned are
-  // drawn straight into it by BlendBlitter, with the pixels SDL gives (the page; null: SDL draws them).
+  // `surface` is what `renderer` draws into (ABGR8888): from now on blended fills and blended copies that
+  // are not turned are drawn straight into it by BlendBlitter, with the pixels SDL gives (the page; null:
+  // SDL draws them).
   void BlitInto(SDL_Surface* surface);
   // Output size in pixels.
   int Width() const;

@@ -108,6 +108,41 @@ const CopyCase copyCases[] = {
     {"text as SDL_ttf makes it, alpha modulated", 29, 13, {2.25f, 30.75f, 29, 13}, {}, {255, 255, 255, 153}, true},
 };
 
+struct FillCase {
+  const char* name;
+  SDL_FRect dst;
+  std::optional<SDL_Rect> clip;
+  BlendBlitter::Tint color;
+};
+
+const FillCase fillCases[] = {
+    {"a fill", {3, 4, 40, 30}, {}, {200, 60, 30, 100}},
+    {"a clear fill", {3, 4, 40, 30}, {}, {200, 60, 30, 0}},
+    {"a fill at fractional edges, past the surface", {-2.5f, 30.7f, 70.2f, 20.9f}, {}, {10, 250, 90, 254}},
+    {"a fill under a clip", {0, 0, 61, 47}, SDL_Rect{13, 9, 22, 17}, {255, 255, 255, 77}},
+    {"a fill thinner than a pixel (one pixel there)", {20, 10, 0.3f, 0}, {}, {0, 0, 0, 128}},
+};
+
+std::optional<std::string> CheckFill(const FillCase& c) {
+  SDL_Surface* sdlOut = Backdrop();
+  SDL_Surface* ourOut = Backdrop();
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(sdlOut);
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(sdl, c.color.r, c.color.g, c.color.b, c.color.a);
+  if (c.clip) SDL_RenderSetClipRect(sdl, &*c.clip);
+  SDL_RenderFillRectF(sdl, &c.dst);
+  SDL_RenderFlush(sdl);
+  std::optional<std::string> failure;
+  if (!BlendBlitter::Fill(ourOut, c.clip ? &*c.clip : nullptr, c.dst, c.color))
+    failure = "left it to SDL";
+  else
+    failure = Differ(sdlOut, ourOut, 0);
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(sdlOut);
+  SDL_FreeSurface(ourOut);
+  return failure;
+}
+
 std::optional<std::string> CheckCopy(const CopyCase& c, int tolerance) {
   const auto pixels = Picture(c.w, c.h, static_cast<std::uint32_t>(c.w * 131 + c.h));
   SDL_Surface* sdlOut = Backdrop();
@@ -190,12 +225,14 @@ void DrawFrame(Renderer& r) {
 
 }  // namespace
 
-std::vector<std::string> CompareBlendedCopiesWithSdl(BlendCheckTolerance tolerance) {
+std::vector<std::string> CompareBlendingWithSdl(BlendCheckTolerance tolerance) {
   std::vector<std::string> failures;
   EachWay(failures, [&] {
     std::vector<std::string> f;
     for (const CopyCase& c : copyCases)
       if (auto failure = CheckCopy(c, tolerance.pixelAlpha)) f.push_back(std::string(c.name) + ": " + *failure);
+    for (const FillCase& c : fillCases)
+      if (auto failure = CheckFill(c)) f.push_back(std::string(c.name) + ": " + *failure);
     return f;
   });
   return failures;

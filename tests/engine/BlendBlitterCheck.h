@@ -1,6 +1,6 @@
 #pragma once
-// BlendBlitter against SDL's software renderer itself, over a table of copies and over frames drawn by the
-// Renderer with and without it. Shared by the desktop's engine tests and the page's WebAssembly checks
+// BlendBlitter against SDL's software renderer itself, over tables of copies and fills and over frames drawn
+// by the Renderer with and without it. Shared by the desktop's engine tests and the page's WebAssembly checks
 // (tests/engine/wasm), which run it on the SIMD rows too.
 
 #include <string>
@@ -16,7 +16,7 @@ struct BlendCheckTolerance {
 };
 
 // Failures, one line each (empty when all match), for each of BlendBlitter's rows built in.
-std::vector<std::string> CompareBlendedCopiesWithSdl(BlendCheckTolerance tolerance);
+std::vector<std::string> CompareBlendingWithSdl(BlendCheckTolerance tolerance);
 std::vector<std::string> CompareRendererFramesWithSdl(BlendCheckTolerance tolerance, const std::string& fontPath);
 
 }  // namespace vantry::engine

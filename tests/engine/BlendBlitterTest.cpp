@@ -27,8 +27,8 @@ std::string Lines(const std::vector<std::string>& failures) {
   return all;
 }
 
-TEST(BlendBlitterTest, GivesSdlsPixelsOverATableOfCopies) {
-  const auto failures = CompareBlendedCopiesWithSdl(DesktopSdl);
+TEST(BlendBlitterTest, GivesSdlsPixelsOverTablesOfCopiesAndFills) {
+  const auto failures = CompareBlendingWithSdl(DesktopSdl);
   EXPECT_TRUE(failures.empty()) << Lines(failures);
 }
 
@@ -37,7 +37,7 @@ TEST(BlendBlitterTest, FramesDrawnThroughItAreSdlsFrames) {
   EXPECT_TRUE(failures.empty()) << Lines(failures);
 }
 
-TEST(BlendBlitterTest, TheRendererSendsBlendedCopiesAndTextToItAndTheRestToSdl) {
+TEST(BlendBlitterTest, TheRendererSendsBlendedCopiesTextAndFillsToItAndTheRestToSdl) {
   // Pointed at a surface of its own, the blitter's copies show there and SDL's in its output.
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_ABGR8888);
   SDL_Surface* blits = SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_ABGR8888);
@@ -51,6 +51,8 @@ TEST(BlendBlitterTest, TheRendererSendsBlendedCopiesAndTextToItAndTheRestToSdl) 
     renderer.DrawTexture(seeThrough, Box{{8, 2}, {4, 4}}, 45, {1, 1, 1, 1});  // turned: SDL's
     renderer.DrawTexture(opaque, Box{{14, 2}, {4, 4}}, 0, {1, 1, 1, 1});      // unblended: SDL's
     renderer.DrawText("I", 14, true, {1, 1, 1, 1}, Box{{30, 10}, {20, 20}}, TextAlign::Center);
+    renderer.FillRect(Box{{2, 18}, {4, 4}}, {1, 1, 1, 0.5f});
+    renderer.FillRect(Box{{8, 18}, {4, 4}}, {1, 1, 1, 1});  // opaque: SDL's
     auto alpha = [](SDL_Surface* s, int x, int y) {
       return static_cast<const std::uint8_t*>(s->pixels)[y * s->pitch + x * 4 + 3];
     };
@@ -60,6 +62,10 @@ TEST(BlendBlitterTest, TheRendererSendsBlendedCopiesAndTextToItAndTheRestToSdl) 
     EXPECT_NE(alpha(out, 8, 2), 0);
     EXPECT_EQ(alpha(blits, 14, 2), 0);
     EXPECT_EQ(alpha(out, 14, 2), 255);
+    EXPECT_NE(alpha(blits, 2, 18), 0);
+    EXPECT_EQ(alpha(out, 2, 18), 0);
+    EXPECT_EQ(alpha(blits, 8, 18), 0);
+    EXPECT_EQ(alpha(out, 8, 18), 255);
     int textInBlits = 0, textInOut = 0;
     for (int y = 0; y < 20; ++y)
       for (int x = 20; x < 40; ++x) {

@@ -1,6 +1,6 @@
 'use strict';
-// The page build's own engine checks, as WebAssembly under node (tests/engine/wasm): the page's blended copies give
-// the page's SDL's pixels exactly, four pixels at a time (wasm SIMD) and one at a time.
+// The page build's own engine checks, as WebAssembly under node (tests/engine/wasm): the page's blended
+// copies and fills give the page's SDL's pixels exactly, four pixels at a time (wasm SIMD) and one at a time.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
@@ -9,7 +9,7 @@ const { PAGE_DIR } = require('./support');
 
 const CHECKS = path.join(PAGE_DIR, '../../tests/engine/wasm/engine-checks.js');
 
-test('the page\'s blended copies are SDL\'s, with the SIMD rows built in', () => {
+test('the page\'s blended copies and fills are SDL\'s, with the SIMD rows built in', () => {
   const run = spawnSync(process.execPath, [CHECKS], {
     encoding: 'utf8',
     env: { ...process.env, NODE_OPTIONS: '--no-experimental-fetch' },

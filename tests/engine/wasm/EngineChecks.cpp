@@ -11,10 +11,10 @@
 int main(int argc, char** argv) {
   using namespace vantry::engine;
   const std::string font = argc > 1 ? argv[1] : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  std::vector<std::string> failures = CompareBlendedCopiesWithSdl({});
+  std::vector<std::string> failures = CompareBlendingWithSdl({});
   for (std::string& f : CompareRendererFramesWithSdl({}, font)) failures.push_back("frames: " + f);
   for (const std::string& f : failures) std::printf("FAIL %s\n", f.c_str());
-  std::printf("blended copies: %s, SIMD rows %s\n", failures.empty() ? "SDL's pixels" : "differ",
+  std::printf("blended copies and fills: %s, SIMD rows %s\n", failures.empty() ? "SDL's pixels" : "differ",
               BlendBlitter::HasSimd() ? "checked" : "not built in");
   return failures.empty() ? 0 : 1;
 }
