@@ -2,7 +2,8 @@
 # sounds and the font, preloaded). Included from src/app/CMakeLists.txt.
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
 set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
-add_executable(vantry BrowserGame.cpp)
+add_executable(vantry BrowserGame.cpp ${web_dir}/memcpy.cpp)
+set_source_files_properties(${web_dir}/memcpy.cpp PROPERTIES COMPILE_OPTIONS -mbulk-memory)
 vantry_target_defaults(vantry)
 target_link_libraries(vantry PRIVATE vantry_app)
 set_target_properties(vantry PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/vantry-page.js;${web_dir}/wallets.js;${web_dir}/mwa.js;${web_dir}/deeplink.js;${web_dir}/pwa.js;${web_dir}/library.js")
