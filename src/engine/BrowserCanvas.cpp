@@ -10,7 +10,9 @@ namespace vantry::engine {
 
 namespace {
 // The ImageData views the module's memory and is made again when the memory grows (the old buffer is then
-// detached), when the surface moves or changes size, or when the page's canvas is another element.
+// detached), when the surface moves or changes size, or when the page's canvas is another element. The
+// context is opaque (every pixel put has full alpha, see Present): Chromium's putImageData then skips
+// premultiplying, about a third of its cost.
 // clang-format off
 EM_JS(void, vantry_put_frame, (const void* pixels, int width, int height), {
   const canvas = Module['canvas'];
@@ -18,7 +20,7 @@ EM_JS(void, vantry_put_frame, (const void* pixels, int width, int height), {
   if (!f || f.buffer !== HEAPU8.buffer || f.pixels !== pixels || f.width !== width || f.height !== height ||
       f.canvas !== canvas) {
     f = Module['vantryFrame'] = {
-      buffer: HEAPU8.buffer, pixels, width, height, canvas, context: canvas.getContext('2d'),
+      buffer: HEAPU8.buffer, pixels, width, height, canvas, context: canvas.getContext('2d', { alpha: false }),
       image: new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height),
     };
   }
