@@ -35,7 +35,9 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${web_headers}
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)  # no threads in the page
 add_library(CURL::libcurl INTERFACE IMPORTED GLOBAL)     # the page's HTTP is the browser's fetch
 
-# Every object of the project: C++ exceptions on (compile and link), wasm tail calls for symmetric transfer.
-add_compile_options(-fexceptions -mtail-call)
-add_link_options(-fexceptions -mtail-call)
+# Every object of the project: C++ exceptions as wasm exceptions (compile and link; the prebuilt libc++ for
+# them is emscripten's "-except" variant), wasm tail calls for symmetric transfer. JavaScript-emulated
+# exceptions would wrap every call that may throw in a trampoline out to JavaScript and back.
+add_compile_options(-fwasm-exceptions -mtail-call)
+add_link_options(-fwasm-exceptions -mtail-call)
 add_compile_options(-Wno-deprecated-experimental-coroutine)  # clang 14 with libc++ 13: the only coroutines there are

@@ -147,3 +147,21 @@ test('a reload in the middle of a send and in the middle of an NFT load loses no
     await page.close();
   } finally { await node.stop(); }
 });
+
+test('commands whose values have the wrong type are refused with the reason thrown inside the game, which goes on', async () => {
+  const node = await startDevNode();
+  try {
+    const page = await phonePage(browser);
+    await openGame(page, node.urls.play);
+    // Each of these throws a C++ exception deep in the JSON library, caught by the automation's dispatch.
+    for (const command of [{ cmd: 'step', frames: 'many' }, { cmd: 'advance', seconds: [1] }, { cmd: 'step', frames: null }]) {
+      const answer = await send(page, command);
+      assert.equal(answer.ok, false, JSON.stringify(command));
+      assert.match(answer.error, /^bad command: \[json\.exception\./, JSON.stringify(command));
+    }
+    const before = (await send(page, { cmd: 'step', frames: 1 })).frame;
+    assert.ok((await send(page, { cmd: 'step', frames: 2 })).frame >= before + 2); // the page's own frames run too
+    assert.deepEqual(page.consoleLines.filter((l) => /pageerror|abort/i.test(l)), []);
+    await page.close();
+  } finally { await node.stop(); }
+});
