@@ -89,6 +89,40 @@ void SimulationAndDrawingFrame720x1280(benchmark::State& state) {
 }
 BENCHMARK(SimulationAndDrawingFrame720x1280)->Unit(benchmark::kMillisecond);
 
+// The same frames drawn as the desktop back end draws them into its window (SdlPlatform: a software renderer
+// over the window's surface, in the window's pixel format) and presented. Under an X server (bench/web/bench.js
+// runs it under Xvfb) the present is SDL's copy of the window surface to the server, waited for; on the dummy
+// video driver it does nothing. The label names the driver and the window's format.
+struct WindowOutput {
+  WindowOutput() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    window = SDL_CreateWindow("frame_bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 720, 1280, 0);
+    if (window) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  ~WindowOutput() {
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdl = nullptr;
+};
+
+void PresentedFrame720x1280(benchmark::State& state) {
+  Game game;
+  WindowOutput out;
+  if (!out.sdl) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  engine::Renderer renderer(out.sdl, Font);
+  state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + ", window " +
+                 SDL_GetPixelFormatName(SDL_GetWindowPixelFormat(out.window)));
+  for (auto _ : state) GameFrame(game, renderer);
+}
+BENCHMARK(PresentedFrame720x1280)->Unit(benchmark::kMillisecond);
+
 // The frames of the benchmark above from the same start, recorded: ten seconds of play.
 constexpr int RecordedFrames = 600;
 const engine::DrawList& RecordedRun() {

@@ -51,6 +51,21 @@ function desktopFrameMs() {
   return run.real_time * ({ ns: 1e-6, us: 1e-3, ms: 1 }[run.time_unit]);
 }
 
+// The same frames presented to a window, as the desktop game shows them (frame_bench's
+// PresentedFrame720x1280: SDL's software renderer over the window's surface, then SDL's copy of it to the X
+// server), under Xvfb; null when no X server can be started here.
+function desktopPresentedFrame() {
+  try {
+    const out = execFileSync('xvfb-run', ['-a', '-s', '-screen 0 800x1400x24', FRAME_BENCH, '--benchmark_filter=^PresentedFrame720x1280$',
+      '--benchmark_format=json', '--benchmark_min_time=2'], { env: { ...process.env, SDL_AUDIODRIVER: 'dummy', SDL_VIDEODRIVER: 'x11' }, stdio: ['ignore', 'pipe', 'ignore'] });
+    const run = JSON.parse(out).benchmarks[0];
+    if (run.error_occurred) return null;
+    return { ms: run.real_time * ({ ns: 1e-6, us: 1e-3, ms: 1 }[run.time_unit]), label: run.label };
+  } catch (e) {
+    return null;
+  }
+}
+
 // The page's cost per frame during an autopilot run: 300 frames stepped back to back, in a fresh context at
 // `viewport`, logged in with the in-app wallet and its NFTs loaded, on the game page (as the desktop's
 // frame_bench draws it: the run in view, not under the login screen). Returns the drawing size and the cost.
@@ -243,12 +258,39 @@ async function coldLoads(browser, node, rows) {
   return last.keystore;
 }
 
+// Cost of a frame during an autopilot run, at the phone's drawing size and at the desktop bench's, where it is
+// compared with the desktop build's frame. The page's frame is the game's whole step: input, simulation,
+// drawing into its surface, alpha made opaque and putImageData into the canvas (what the browser then does
+// with the canvas is not in it). The desktop's is the step with drawing into an offscreen surface, presenting
+// nothing (the issue's measure); beside it the same step presented to a window under Xvfb.
+async function frameRows(browser, node, rows) {
+  const small = await pageFrameMs(browser, node, { ...support.PHONE, width: 360, height: 640, deviceScaleFactor: 2 });
+  const desktop = desktopFrameMs();
+  rows.push([`page frame during a run (${small.size})`, `${small.ms.toFixed(2)} ms`, `≤ ${(desktop * 1.5).toFixed(2)} ms`, (small.ms / desktop / 1.5).toFixed(2)]);
+  rows.push(['desktop frame, 720×1280 (frame_bench, presents nothing)', `${desktop.toFixed(2)} ms`, '', '']);
+  rows.push(['page / desktop', `${(small.ms / desktop).toFixed(2)}×`, '≤ 1.5×', (small.ms / desktop / 1.5).toFixed(2)]);
+  const presented = desktopPresentedFrame();
+  if (presented) {
+    rows.push([`desktop frame presented to a window (${presented.label})`, `${presented.ms.toFixed(2)} ms`, '', '']);
+    rows.push(['page / desktop presented', `${(small.ms / presented.ms).toFixed(2)}×`, '', '']);
+  } else {
+    rows.push(['desktop frame presented to a window', '(no X server: xvfb-run)', '', '']);
+  }
+  const phone = await pageFrameMs(browser, node, null);
+  rows.push([`page frame during a run (${phone.size}, the phone)`, `${phone.ms.toFixed(2)} ms`, '', '']);
+}
+
 async function main() {
   const node = await support.startDevNode(['--gift', '--seed', '100']);
   const browser = await support.launchBrowser();
   const minimal = await serveFolder(MINIMAL_DIR);
   const rows = [];
   try {
+    if (process.env.VANTRY_BENCH_ONLY === 'frame') { // the frame rows alone
+      await frameRows(browser, node, rows);
+      printRows(rows);
+      return;
+    }
     // Cold start bytes: a fresh context has nothing cached.
     {
       const ctx = await browser.createBrowserContext();
@@ -279,17 +321,7 @@ async function main() {
     rows.push(['first frame, minimal SDL2 page', fmt(f, 'ms'), '(the floor)', '']);
     rows.push(['game / minimal', `${(g / f).toFixed(2)}×`, '≤ 2×', (g / f / 2).toFixed(2)]);
 
-    // Cost of a frame during an autopilot run, at the phone's drawing size and at the desktop bench's, where
-    // it is compared with the desktop build's frame.
-    {
-      const small = await pageFrameMs(browser, node, { ...support.PHONE, width: 360, height: 640, deviceScaleFactor: 2 });
-      const desktop = desktopFrameMs();
-      rows.push([`page frame during a run (${small.size})`, `${small.ms.toFixed(2)} ms`, `≤ ${(desktop * 1.5).toFixed(2)} ms`, (small.ms / desktop / 1.5).toFixed(2)]);
-      rows.push(['desktop frame, 720×1280 (frame_bench)', `${desktop.toFixed(2)} ms`, '', '']);
-      rows.push(['page / desktop', `${(small.ms / desktop).toFixed(2)}×`, '≤ 1.5×', (small.ms / desktop / 1.5).toFixed(2)]);
-      const phone = await pageFrameMs(browser, node, null);
-      rows.push([`page frame during a run (${phone.size}, the phone)`, `${phone.ms.toFixed(2)} ms`, '', '']);
-    }
+    await frameRows(browser, node, rows);
     const ctx = await browser.createBrowserContext();
     const page = await support.phonePage(ctx);
     await support.openGame(page, node.urls.play);
@@ -328,6 +360,10 @@ async function main() {
     await browser.close();
     await node.stop();
   }
+  printRows(rows);
+}
+
+function printRows(rows) {
   const w = Math.max(...rows.map((r) => r[0].length));
   console.log(`${'measure'.padEnd(w)}  ${'value'.padEnd(12)}  ${'target'.padEnd(24)}  value/target`);
   for (const r of rows) console.log(`${r[0].padEnd(w)}  ${r[1].padEnd(12)}  ${r[2].padEnd(24)}  ${r[3]}`);
