@@ -22,11 +22,13 @@ target_link_options(vantry PRIVATE
   "SHELL:--js-library ${web_dir}/library.js"
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToNewUTF8,FS,HEAPU8)
 
-# The key derivation worker beside the page (vantry-kdf.js, vantry-kdf.wasm): libsodium's crypto_pwhash
-# alone, so that the page's thread never waits for Argon2id (src/chain/KeyDerivationWorker.cpp). Its memory
-# grows to what a keystore's cost asks for (at most 1 GiB) and goes when the worker is ended.
+# The key derivation worker beside the page (vantry-kdf.js, vantry-kdf.wasm): Argon2id (chain/Argon2id, over
+# libsodium) alone, so that the page's thread never waits for it (src/chain/KeyDerivationWorker.cpp). The
+# memory a keystore's cost asks for (at most 1 GiB) is in buffers of kdf-worker.js, given back in steps; the
+# module's own memory stays small.
 add_executable(vantry-kdf ${web_dir}/kdf-worker.cpp)
-target_link_libraries(vantry-kdf PRIVATE PkgConfig::SODIUM)
+vantry_target_defaults(vantry-kdf)
+target_link_libraries(vantry-kdf PRIVATE vantry_chain PkgConfig::SODIUM)
 set_target_properties(vantry-kdf PROPERTIES LINK_DEPENDS "${web_dir}/kdf-worker.js")
 target_link_options(vantry-kdf PRIVATE
   "SHELL:--pre-js ${web_dir}/kdf-worker.js"

@@ -21,12 +21,11 @@ std::map<int, Awaiter*>& Waiting() {
   return waiting;
 }
 
-// Sends one request to the worker, made on first use and ended when it has nothing left to do (its memory,
-// as large as the cost asks for, goes with it). It is asked to close itself: terminate() from here held the
-// page's thread while the worker's memory was freed (traced in Chromium: 430 ms for 1 GiB). Freeing that
-// much still slows the page's next frame or two, from the other thread. The password's copy is handed over,
-// not kept. The answer comes back through vantry_kdf_done. An EM_JS body is C tokens made into text: no apostrophes and
-// no === in it.
+// Sends one request to the worker, made on first use and ended when it has nothing left to do. It is asked
+// to close itself, and does once it has given back the memory the cost asked for, in steps (web/kdf-worker.*):
+// terminate() from here held the page's thread while the worker's memory was freed (traced in Chromium:
+// 430 ms for 1 GiB). The password's copy is handed over, not kept. The answer comes back through vantry_kdf_done. An
+// EM_JS body is C tokens made into text: no apostrophes and no === in it.
 // clang-format off
 EM_JS(void, vantry_kdf_start,
       (int id, const char* password, int passwordLength, const std::uint8_t* salt, int saltLength, double opsLimit,
