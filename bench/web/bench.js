@@ -18,7 +18,7 @@ const MINIMAL_DIR = process.argv[2];
 const FRAME_BENCH = process.argv[3]; // the desktop build's frame_bench, for the frame cost beside the page's
 const DESKTOP_GAME = process.argv[4]; // the desktop game of the same bench build
 const PEER = path.join(__dirname, '../peer/load.js');
-const RUNS = 3;
+const RUNS = Number(process.env.VANTRY_BENCH_RUNS || 3); // as for game_bench
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (x, unit) => `${x.toFixed(unit === 'ms' ? 0 : 2)} ${unit}`;
 
@@ -200,42 +200,123 @@ async function framesAround(page, from, to) {
   };
 }
 
-// Login with a keystore that costs the most a keystore may ask for, in a page of its own and on the desktop.
+// Holds back the page's requests that list the wallet's NFTs or fetch their accounts until release(): the
+// frames after a login then show what the login itself costs, not the NFT load that follows it (whose frames
+// the cold-load rows are about).
+async function holdListings(page) {
+  const held = [];
+  let holding = true;
+  await page.setRequestInterception(true);
+  page.on('request', (r) => {
+    if (r.isInterceptResolutionHandled()) return;
+    if (holding && /getTokenAccountsByOwner|getAssetsByOwner|getMultipleAccounts|getProgramAccounts/.test(r.postData() || '')) held.push(r);
+    else r.continue();
+  });
+  return { release: () => { holding = false; for (const r of held.splice(0)) r.continue(); } };
+}
+
+// Login with a keystore that costs the most a keystore may ask for, in pages of their own (RUNS, medians, and
+// the longest frame of any) and once on the desktop.
 async function topCostLogin(browser, node, keystoreText, rows) {
   const TOP = { opsLimit: 10, memLimit: 1 << 30 };
+  let costly;
+  {
+    const ctx = await browser.createBrowserContext();
+    const page = await support.phonePage(ctx);
+    await support.openGame(page, node.urls.play);
+    costly = await resealed(page, keystoreText, '', TOP);
+    await ctx.close();
+  }
+  const logins = [];
+  for (let i = 0; i < RUNS; i++) {
+    const ctx = await browser.createBrowserContext();
+    try {
+      const page = await support.phonePage(ctx);
+      await countFrames(page);
+      const listings = await holdListings(page);
+      await support.openGame(page, node.urls.play);
+      await page.evaluate((text) => FS.writeFile('/vantry/wallet.keystore', text), costly);
+      await new Promise((r) => setTimeout(r, 1000));
+      const tapAt = await page.evaluate(() => performance.now());
+      await support.automation(page, { cmd: 'click', name: 'DevnetInGameWalletButton' });
+      const waited = await support.automation(page, { cmd: 'wait', until: { active: 'TabBarRoot' }, timeout: 180 });
+      if (!waited.ok) throw new Error(`the top-cost login did not finish: ${JSON.stringify(waited)}\n${page.consoleLines.join('\n')}`);
+      const loggedInAt = await page.evaluate(() => performance.now());
+      await new Promise((r) => setTimeout(r, 1500)); // the worker gives its memory back after the answer
+      const end = await page.evaluate(() => performance.now());
+      logins.push({ ms: loggedInAt - tapAt, ...(await framesAround(page, tapAt, end)) });
+      listings.release();
+    } finally {
+      await ctx.close();
+    }
+  }
+
+  const dir = tempDir('desktop-top');
+  fs.writeFileSync(path.join(dir, 'wallet.keystore'), costly, { mode: 0o600 });
+  const desktopMs = await desktopGame(node, dir, async (send) => {
+    const t0 = Date.now();
+    await send({ cmd: 'click', name: 'DevnetInGameWalletButton' });
+    const done = await send({ cmd: 'wait', until: { log: 'Logged in' }, timeout: 180 });
+    if (!done.ok) throw new Error(`the desktop top-cost login did not finish: ${JSON.stringify(done)}`);
+    return Date.now() - t0;
+  });
+  const pageMs = median(logins.map((l) => l.ms)), usual = median(logins.map((l) => l.usual));
+  const longest = median(logins.map((l) => l.longest)), worst = Math.max(...logins.map((l) => l.longest));
+  rows.push([`login at the top cost (10 passes, 1 GiB), page, median of ${logins.length}`, fmt(pageMs, 'ms'), '', '']);
+  rows.push(['login at the top cost, desktop game', fmt(desktopMs, 'ms'), '', '']);
+  rows.push(['  page / desktop', `${(pageMs / desktopMs).toFixed(2)}×`, '', '']);
+  rows.push(['  longest frame meanwhile and 1.5 s after, NFT load held (median / worst) / usual frame', `${fmt(longest, 'ms')} (${fmt(worst, 'ms')}) / ${fmt(usual, 'ms')}`, '≤ 2 frames', (longest / usual / 2).toFixed(2)]);
+}
+
+// The login tap of a new wallet at the default cost, in a fresh context: the tap seals a new keystore, which
+// must not hold a frame back. The page's frames are timed meanwhile (a requestAnimationFrame of our own
+// beside the game's) until 100 ms after logged in. With `load`, it also waits for the gift's NFTs and times
+// that from the tap. With `hold`, the NFT listing is held back and the frames are timed until 1.5 s after
+// logged in: the login's own cost, the worker giving its memory back included.
+async function loginTap(browser, node, { load = false, hold = false } = {}) {
   const ctx = await browser.createBrowserContext();
   try {
     const page = await support.phonePage(ctx);
     await countFrames(page);
+    const listings = hold ? await holdListings(page) : null;
     await support.openGame(page, node.urls.play);
-    const costly = await resealed(page, keystoreText, '', TOP);
-    await page.reload({ waitUntil: 'load' }); // frames counted afresh, the derivations' workers gone
-    await page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
-    await page.evaluate((text) => FS.writeFile('/vantry/wallet.keystore', text), costly);
-    await new Promise((r) => setTimeout(r, 1000));
+    const send = (c) => support.automation(page, c);
+    await new Promise((r) => setTimeout(r, 1000)); // frames before the tap: the usual frame
+    const tClick = Date.now();
     const tapAt = await page.evaluate(() => performance.now());
-    await support.automation(page, { cmd: 'click', name: 'DevnetInGameWalletButton' });
-    const waited = await support.automation(page, { cmd: 'wait', until: { active: 'TabBarRoot' }, timeout: 180 });
-    if (!waited.ok) throw new Error(`the top-cost login did not finish: ${JSON.stringify(waited)}\n${page.consoleLines.join('\n')}`);
+    await send({ cmd: 'click', name: 'DevnetInGameWalletButton' });
+    await send({ cmd: 'wait', until: { active: 'TabBarRoot' }, timeout: 30 });
     const loggedInAt = await page.evaluate(() => performance.now());
-    const { usual, longest } = await framesAround(page, tapAt, loggedInAt);
-
-    const dir = tempDir('desktop-top');
-    fs.writeFileSync(path.join(dir, 'wallet.keystore'), costly, { mode: 0o600 });
-    const desktopMs = await desktopGame(node, dir, async (send) => {
-      const t0 = Date.now();
-      await send({ cmd: 'click', name: 'DevnetInGameWalletButton' });
-      const done = await send({ cmd: 'wait', until: { log: 'Logged in' }, timeout: 180 });
-      if (!done.ok) throw new Error(`the desktop top-cost login did not finish: ${JSON.stringify(done)}`);
-      return Date.now() - t0;
-    });
-    const pageMs = loggedInAt - tapAt;
-    rows.push(['login at the top cost (10 passes, 1 GiB), page', fmt(pageMs, 'ms'), '', '']);
-    rows.push(['login at the top cost, desktop game', fmt(desktopMs, 'ms'), '', '']);
-    rows.push(['  page / desktop', `${(pageMs / desktopMs).toFixed(2)}×`, '', '']);
-    rows.push(['  longest frame meanwhile / usual frame', `${fmt(longest, 'ms')} / ${fmt(usual, 'ms')}`, '≤ 2 frames', (longest / usual / 2).toFixed(2)]);
+    if (hold) await new Promise((r) => setTimeout(r, 1500));
+    const { usual, longest } = await framesAround(page, tapAt, loggedInAt + (hold ? 1500 : 100));
+    const result = { ms: loggedInAt - tapAt, usual, longest };
+    if (listings) listings.release();
+    if (!load) return result;
+    for (;;) {
+      const nfts = await send({ cmd: 'nfts' });
+      if (!nfts.loading && nfts.mints.length >= 90) return { ...result, nfts: nfts.mints.length - 1, loadMs: Date.now() - tClick }; // the gift's 100, less the demo's broken ones, and the dummy
+      if (Date.now() - tClick > 120000) throw new Error(`100 NFTs did not load: ${nfts.mints.length} mints, loading ${nfts.loading}`);
+      await new Promise((r) => setTimeout(r, 20));
+    }
   } finally {
     await ctx.close();
+  }
+}
+
+// RUNS login taps (counting `done`), medians, and the longest frame of any; then RUNS with the NFT listing
+// held back, which leaves the login's own frames.
+async function loginTapRows(browser, node, rows, done = []) {
+  const taps = [...done];
+  while (taps.length < RUNS) taps.push(await loginTap(browser, node));
+  const held = [];
+  while (held.length < RUNS) held.push(await loginTap(browser, node, { hold: true }));
+  const ms = median(taps.map((t) => t.ms));
+  rows.push([`login tap to logged in (new keystore, default cost), median of ${taps.length}`, fmt(ms, 'ms'), '', '']);
+  for (const [label, runs] of [['  longest frame until 100 ms after (median / worst) / usual frame', taps],
+    ['  the same, NFT listing held, until 1.5 s after', held]]) {
+    const usual = median(runs.map((t) => t.usual)), longest = median(runs.map((t) => t.longest));
+    const worst = Math.max(...runs.map((t) => t.longest));
+    rows.push([label, `${fmt(longest, 'ms')} (${fmt(worst, 'ms')}) / ${fmt(usual, 'ms')}`, '≤ 2 frames', (longest / usual / 2).toFixed(2)]);
   }
 }
 
@@ -280,6 +361,48 @@ async function frameRows(browser, node, rows) {
   rows.push([`page frame during a run (${phone.size}, the phone)`, `${phone.ms.toFixed(2)} ms`, '', '']);
 }
 
+// Every row: bytes, first frames, frame cost, the login taps, cold loads and the top-cost login.
+async function fullBench(browser, node, minimal, rows) {
+  // Cold start bytes: a fresh context has nothing cached.
+  {
+    const ctx = await browser.createBrowserContext();
+    const page = await support.phonePage(ctx);
+    const bytes = await coldBytes(page, node.urls.play);
+    rows.push(['cold start transferred (gzip)', `${(bytes / 1048576).toFixed(2)} MiB`, '≤ 3 MiB', (bytes / (3 * 1048576)).toFixed(2)]);
+    await ctx.close();
+  }
+  // Navigation to the first drawn frame, the game's page and the minimal page, medians of RUNS fresh loads.
+  const game = [];
+  const floor = [];
+  for (let i = 0; i < RUNS; i++) {
+    let ctx = await browser.createBrowserContext();
+    let page = await support.phonePage(ctx);
+    await support.openGame(page, node.urls.play);
+    game.push(await page.evaluate(() => window.vantryFirstFrameMs));
+    await ctx.close();
+    ctx = await browser.createBrowserContext();
+    page = await support.phonePage(ctx);
+    await page.goto(`http://127.0.0.1:${minimal.address().port}/minimal.html`);
+    await page.waitForFunction(() => window.firstFrameMs !== undefined, { timeout: 30000 });
+    floor.push(await page.evaluate(() => window.firstFrameMs));
+    await ctx.close();
+  }
+  const g = median(game);
+  const f = median(floor);
+  rows.push(['first frame, game page', fmt(g, 'ms'), '≤ 1500 ms', (g / 1500).toFixed(2)]);
+  rows.push(['first frame, minimal SDL2 page', fmt(f, 'ms'), '(the floor)', '']);
+  rows.push(['game / minimal', `${(g / f).toFixed(2)}×`, '≤ 2×', (g / f / 2).toFixed(2)]);
+
+  await frameRows(browser, node, rows);
+  // In-page cold load of 100 NFTs: login of a new wallet (the node gifts it 100) until the list is loaded.
+  const first = await loginTap(browser, node, { load: true });
+  rows.push([`first load of ${first.nfts} NFTs in the page (the node drawing)`, fmt(first.loadMs, 'ms'), '', '']);
+  await loginTapRows(browser, node, rows, [first]);
+
+  const keystore = await coldLoads(browser, node, rows);
+  await topCostLogin(browser, node, keystore, rows);
+}
+
 async function main() {
   const node = await support.startDevNode(['--gift', '--seed', '100']);
   const browser = await support.launchBrowser();
@@ -288,73 +411,13 @@ async function main() {
   try {
     if (process.env.VANTRY_BENCH_ONLY === 'frame') { // the frame rows alone
       await frameRows(browser, node, rows);
-      printRows(rows);
-      return;
+    } else if (process.env.VANTRY_BENCH_ONLY === 'login') {
+      // The login rows alone: the taps at the default cost, then the top cost with the keystore of one of them.
+      await loginTapRows(browser, node, rows);
+      await topCostLogin(browser, node, (await pageColdLoad(browser, node)).keystore, rows);
+    } else {
+      await fullBench(browser, node, minimal, rows);
     }
-    // Cold start bytes: a fresh context has nothing cached.
-    {
-      const ctx = await browser.createBrowserContext();
-      const page = await support.phonePage(ctx);
-      const bytes = await coldBytes(page, node.urls.play);
-      rows.push(['cold start transferred (gzip)', `${(bytes / 1048576).toFixed(2)} MiB`, '≤ 3 MiB', (bytes / (3 * 1048576)).toFixed(2)]);
-      await ctx.close();
-    }
-    // Navigation to the first drawn frame, the game's page and the minimal page, medians of RUNS fresh loads.
-    const game = [];
-    const floor = [];
-    for (let i = 0; i < RUNS; i++) {
-      let ctx = await browser.createBrowserContext();
-      let page = await support.phonePage(ctx);
-      await support.openGame(page, node.urls.play);
-      game.push(await page.evaluate(() => window.vantryFirstFrameMs));
-      await ctx.close();
-      ctx = await browser.createBrowserContext();
-      page = await support.phonePage(ctx);
-      await page.goto(`http://127.0.0.1:${minimal.address().port}/minimal.html`);
-      await page.waitForFunction(() => window.firstFrameMs !== undefined, { timeout: 30000 });
-      floor.push(await page.evaluate(() => window.firstFrameMs));
-      await ctx.close();
-    }
-    const g = median(game);
-    const f = median(floor);
-    rows.push(['first frame, game page', fmt(g, 'ms'), '≤ 1500 ms', (g / 1500).toFixed(2)]);
-    rows.push(['first frame, minimal SDL2 page', fmt(f, 'ms'), '(the floor)', '']);
-    rows.push(['game / minimal', `${(g / f).toFixed(2)}×`, '≤ 2×', (g / f / 2).toFixed(2)]);
-
-    await frameRows(browser, node, rows);
-    const ctx = await browser.createBrowserContext();
-    const page = await support.phonePage(ctx);
-    await support.openGame(page, node.urls.play);
-    const send = (c) => support.automation(page, c);
-
-    // In-page cold load of 100 NFTs: login of a new wallet (the node gifts it 100) until the list is loaded.
-    // The page's frames are timed meanwhile (a requestAnimationFrame of our own beside the game's): the
-    // login tap seals a new keystore at the default cost, which must not hold a frame back.
-    await countFrames(page);
-    await page.reload({ waitUntil: 'load' });
-    await page.waitForFunction(() => window.vantryStarted === true, { timeout: 60000 });
-    await new Promise((r) => setTimeout(r, 1000)); // frames before the tap: the usual frame
-    const tClick = Date.now();
-    const tapAt = await page.evaluate(() => performance.now());
-    await send({ cmd: 'click', name: 'DevnetInGameWalletButton' });
-    await send({ cmd: 'wait', until: { active: 'TabBarRoot' }, timeout: 30 });
-    const loggedInAt = await page.evaluate(() => performance.now());
-    const { usual, longest } = await framesAround(page, tapAt, loggedInAt + 100);
-    let nfts;
-    for (;;) {
-      nfts = await send({ cmd: 'nfts' });
-      if (!nfts.loading && nfts.mints.length >= 90) break; // the gift's 100, less the demo's broken ones, and the dummy
-      if (Date.now() - tClick > 120000) throw new Error(`100 NFTs did not load: ${nfts.mints.length} mints, loading ${nfts.loading}`);
-      await new Promise((r) => setTimeout(r, 20));
-    }
-    rows.push(['login tap to logged in (new keystore, default cost)', fmt(loggedInAt - tapAt, 'ms'), '', '']);
-    rows.push(['longest frame during it / usual frame', `${fmt(longest, 'ms')} / ${fmt(usual, 'ms')}`, '≤ 2 frames', (longest / usual / 2).toFixed(2)]);
-    // The first load of the collection: the node draws each picture on its first request.
-    rows.push([`first load of ${nfts.mints.length - 1} NFTs in the page (the node drawing)`, fmt(Date.now() - tClick, 'ms'), '', '']);
-    await ctx.close();
-
-    const keystore = await coldLoads(browser, node, rows);
-    await topCostLogin(browser, node, keystore, rows);
   } finally {
     minimal.close();
     await browser.close();
