@@ -65,14 +65,16 @@ BlimpSystem& MakeNotices(Scene& scene, GameObject*& root) {
   return blimps;
 }
 
-// What the notices move off while it is shown: every modal panel, and the game-over title and results
-// (the title's lower edge lies in the notices' home band).
+// What the notices move off while it is shown: every modal panel, the game-over title and results (the
+// title's lower edge lies in the notices' home band), and everything on the login screen: its title, its
+// texts and its buttons, those the page adds for the wallets it finds included.
 void KeepNoticesClear(Scene& scene, NoticePlacement& placement) {
   for (auto& o : scene.Objects())
     if (o->GetComponent<ModalPanel>()) placement.keepClear.push_back(o.get());
   for (const char* name : {"GameOverTitle", "StatsPanel", "GameOverNftCard", "CostCaption", "SubmitHighscoreButton",
                            "RestartButton", "QuitButton"})
     for (GameObject* o : scene.FindAll(name, false)) placement.keepClear.push_back(o);
+  for (GameObject* o : scene.FindAll("NotConnectedRoot", false)) placement.keepChildrenClear.push_back(o);
 }
 
 }  // namespace

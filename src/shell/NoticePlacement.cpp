@@ -1,6 +1,7 @@
 #include "shell/NoticePlacement.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
@@ -36,12 +37,19 @@ void NoticePlacement::Start() {
 
 void NoticePlacement::Place() {
   if (!area) return;
+  const engine::Box own = engine::CanvasRectOf(*area);
   std::vector<Band> taken;
-  for (engine::GameObject* o : keepClear) {
-    if (!o || o->Destroyed() || !o->ActiveInHierarchy()) continue;
+  const auto take = [&](const engine::GameObject* o) {
+    if (!o || o->Destroyed() || !o->ActiveInHierarchy()) return;
     const engine::Box r = engine::CanvasRectOf(*o);
+    // Wholly beside the area (on a page of the paged view that is not on show): no notice can cover it.
+    if (std::fabs(r.center.x - own.center.x) >= (r.size.x + own.size.x) / 2) return;
     taken.push_back({r.center.y - r.size.y / 2, r.center.y + r.size.y / 2});
-  }
+  };
+  for (engine::GameObject* o : keepClear) take(o);
+  for (engine::GameObject* screen : keepChildrenClear)
+    if (screen && !screen->Destroyed() && screen->ActiveInHierarchy())
+      for (engine::GameObject* child : screen->Children()) take(child);
   Band band = home;
   if (!taken.empty()) {
     // The window may show more of the canvas than its reference height (a tall phone).

@@ -49,7 +49,10 @@ class TypicalRoadTest : public ::testing::Test {
     return answer;
   }
   // At every dump: no two notices overlap, and none covers the tab bar, the in-game score and pause
-  // button, an open modal panel or the game-over title.
+  // button, an open modal panel, the game-over title, or the login screen's title, texts and buttons.
+  static inline const std::set<std::string> KeptClear = {
+      "TabBarRoot",    "ScoreText",  "PauseButton", "WalletPanel",   "StakingPanel",       "NftContextMenuRoot",
+      "GameOverTitle", "LoginTitle", "LoginHint",   "LoginFootnote", "PhantomLoginButton", "DevnetInGameWalletButton"};
   static void CheckNoticeArea(const json& dump) {
     struct Rect {
       std::string name;
@@ -61,9 +64,7 @@ class TypicalRoadTest : public ::testing::Test {
       const std::string name = o["name"];
       Rect r{name, o["rect"][0], o["rect"][1], o["rect"][2], o["rect"][3]};
       if (name == "TextBlimp") notices.push_back(r);
-      if (name == "TabBarRoot" || name == "ScoreText" || name == "PauseButton" || name == "WalletPanel" ||
-          name == "StakingPanel" || name == "NftContextMenuRoot" || name == "GameOverTitle")
-        kept.push_back(r);
+      if (KeptClear.count(name)) kept.push_back(r);
     }
     auto overlap = [](const Rect& a, const Rect& b) {
       return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -188,6 +189,12 @@ class TypicalRoadTest : public ::testing::Test {
 TEST_F(TypicalRoadTest, InAppLoginShowsTheKeyTheTabBarTheBalancesAndTheGiftInBothLists) {
   Start();
   EXPECT_FALSE(WaitFor("active", "ConnectedRoot", 0.2)["ok"]) << "nothing shown before login";
+  // Notices on the login screen keep off its title, its texts and its buttons (each dump checks).
+  for (const char* text : {"You are offline: logging in and loading your NFTs need the network", "Back online",
+                           "Could not log in: the node did not answer (HTTP 503), try again in a moment"})
+    ASSERT_TRUE(Send({{"cmd", "notice"}, {"text", text}})["ok"]);
+  EXPECT_EQ(Send({{"cmd", "dump"}})["notices"].size(), 3u);
+  Advance(3);
   LogInWithTheInAppWallet();
   std::string key = Text("WalletPubKeyText");
   ASSERT_EQ(key.size() >= 32, true) << key;

@@ -65,5 +65,56 @@ TEST(NoticePlacementTest, TheAreaLeavesAnOpenPanelAndComesHomeWhenItCloses) {
   EXPECT_FLOAT_EQ(edges().top, 420);
 }
 
+// A screen whose buttons come and go (the page adds one per wallet it finds): the area follows them, and a
+// screen on another page, or hidden, sends it home.
+TEST(NoticePlacementTest, TheAreaKeepsOffAScreensTitleAndButtonsAsTheyComeAndGo) {
+  testing::SceneRunner run;
+  engine::GameObject& canvas = run.scene.CreateObject("Canvas");
+  canvas.AddComponent<engine::Canvas>();
+  engine::GameObject& screen = run.scene.CreateObject("Screen", &canvas);
+  screen.transform.size = {720, 1280};
+  const auto add = [&](const char* name, float y, engine::Vec2 size) -> engine::GameObject& {
+    engine::GameObject& o = run.scene.CreateObject(name, &screen);
+    o.transform.localPosition = {0, y};
+    o.transform.size = size;
+    return o;
+  };
+  add("Title", 420, {700, 140});   // 350 to 490
+  add("Hint", 320, {680, 50});     // 295 to 345
+  add("First", 140, {480, 110});   // 85 to 195
+  add("Second", -20, {480, 110});  // -75 to 35
+  engine::GameObject& area = run.scene.CreateObject("Area", &canvas);
+  area.transform.size = {680, 500};
+  area.AddComponent<engine::VerticalLayout>();
+  auto& placement = canvas.AddComponent<NoticePlacement>();
+  placement.area = &area;
+  placement.home = {-80, 420};
+  placement.keepChildrenClear = {&screen};
+  run.Start();
+  run.Frame();
+  const auto placed = [&] {
+    engine::ScenePainter::ArrangeLayouts(run.scene);
+    const engine::Box r = engine::CanvasRectOf(area);
+    return Band{r.center.y - r.size.y / 2, r.center.y + r.size.y / 2};
+  };
+  const auto expect = [&](Band got, Band expected, const char* what) {
+    EXPECT_FLOAT_EQ(got.bottom, expected.bottom) << what;
+    EXPECT_FLOAT_EQ(got.top, expected.top) << what;
+  };
+  expect(placed(), {-560, -83}, "below the lower button, not over the title (home would be)");
+  engine::GameObject& third = add("Third", -150, {480, 110});  // -205 to -95, added after the start
+  expect(placed(), {-560, -213}, "below the button added later");
+  for (int i = 0; i < 2; ++i) add("More", -280 - 130.0f * static_cast<float>(i), {480, 110});  // down to -465
+  expect(placed(), {498, 632}, "above the title once the buttons fill the bottom");
+  for (engine::GameObject* o : run.scene.FindAll("More", false)) run.scene.Destroy(*o);
+  third.SetActive(false);
+  expect(placed(), {-560, -83}, "the buttons gone or hidden are left out");
+  screen.transform.localPosition.x = 720;
+  expect(placed(), placement.home, "the screen on the next page");
+  screen.transform.localPosition.x = 0;
+  screen.SetActive(false);
+  expect(placed(), placement.home, "the screen hidden");
+}
+
 }  // namespace
 }  // namespace vantry
