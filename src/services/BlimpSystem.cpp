@@ -62,7 +62,9 @@ bool BlimpSystem::Fits(const engine::GameObject& notice) const {
   auto* layout = BlimpRoot->GetComponent<engine::VerticalLayout>();
   if (!layout) return true;
   const float height = notice.transform.size.y * notice.transform.localScale.y;
-  return layout->ContentHeight() + layout->spacing + height <= BlimpRoot->transform.size.y;
+  // A notice just made is active under BlimpRoot already: the layout counts it, with its spacing.
+  const float others = layout->ContentHeight() - (notice.ActiveSelf() ? height + layout->spacing : 0);
+  return others + layout->spacing + height <= BlimpRoot->transform.size.y;
 }
 
 void BlimpSystem::Trim() {

@@ -144,6 +144,23 @@ TEST_F(NoticeAreaTest, AnAreaWithRoomForOneShowsOneAtATime) {
   EXPECT_EQ(blimps->QueuedCount(), 0u);
 }
 
+TEST_F(NoticeAreaTest, AsManyShowAtOnceAsTheAreaHasRoomFor) {
+  Raise("one");
+  const float h = Shown().at(0).second.size.y, gap = root->GetComponent<VerticalLayout>()->spacing;
+  Seconds(2.6f);
+  const struct {
+    float room;
+    std::size_t shown;
+  } cases[] = {{2 * h + gap - 1, 1}, {2 * h + gap + 1, 2}, {3 * h + 2 * gap - 1, 2}, {3 * h + 2 * gap + 1, 3}};
+  for (const auto& c : cases) {
+    root->transform.size.y = c.room;
+    for (const char* text : {"one", "two", "three"}) Raise(text);
+    EXPECT_EQ(Shown().size(), c.shown) << "in " << c.room;
+    Seconds(8);  // each has had its turn
+    ASSERT_TRUE(Shown().empty());
+  }
+}
+
 TEST_F(NoticeAreaTest, AnAreaThatShrinksUnderTheNoticesKeepsTheNewestThatFit) {
   for (const char* text : {"one", "two", "three"}) Raise(text);
   ASSERT_EQ(ShownTexts(), (Texts{"three", "two", "one"}));
