@@ -239,3 +239,46 @@ test('the choice is remembered: a reload after a Wallet Standard login reconnect
   assert.deepEqual(await g.requests(), []);
   await g.page.close();
 });
+
+test('notices on the login screen cover neither its title, its texts nor any button, as the page adds a button for each wallet it finds', async () => {
+  const page = await phonePage(await shared.browser.createBrowserContext());
+  // Neither the Mobile Wallet Adapter nor the deep link: the page starts without a wallet button of its own.
+  await openGame(page, `${shared.node.urls.play}?mwa=0&deeplink=0`);
+  const g = driver(page);
+  const register = (name) => page.evaluate((n) => {
+    const w = window.__vantryTestWallet.wallet;
+    window.dispatchEvent(new CustomEvent('wallet-standard:register-wallet', { detail: ({ register }) => register({ ...w, name: n }) }));
+  }, name);
+  const stages = [
+    { buttons: 0, add: async () => {} },
+    { buttons: 1, add: () => page.addScriptTag({ url: `${shared.node.urls.play}test-wallet.js` }), button: BUTTON },
+    { buttons: 2, add: () => register('Second Test Wallet'), button: 'WalletButton:Second Test Wallet' },
+    { buttons: 3, add: () => register('Third Test Wallet'), button: 'WalletButton:Third Test Wallet' },
+  ];
+  const texts = ['You are offline: logging in and loading your NFTs need the network', 'Back online',
+    'Could not log in: the node did not answer (HTTP 503), try again in a moment'];
+  const overlap = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  for (const stage of stages) {
+    await stage.add();
+    if (stage.button) assert.equal((await g.wait('active', stage.button, 10)).ok, true, `${stage.button} comes`);
+    for (let n = 1; n <= texts.length; n++) {
+      const what = `${stage.buttons} wallet buttons, ${n} notices`;
+      await g.send({ cmd: 'notice', text: texts[n - 1] });
+      await g.advance(0.1);
+      const shown = (await g.objects()).filter((o) => o.active && o.visible && o.rect);
+      const notices = shown.filter((o) => o.name === 'TextBlimp');
+      // What the login screen shows: its title, hint and footnote, and its buttons.
+      const screen = shown.filter((o) => /(^|\/)NotConnectedRoot\/[^/]+$/.test(o.path));
+      assert.equal(notices.length, n, what);
+      assert.equal(screen.filter((o) => o.name.startsWith('WalletButton:')).length, stage.buttons, what);
+      assert.ok(['LoginTitle', 'DevnetInGameWalletButton'].every((name) => screen.some((o) => o.name === name)), what);
+      for (const notice of notices) {
+        for (const o of screen) assert.ok(!overlap(notice.rect, o.rect), `${what}: a notice covers ${o.name}`);
+        for (const other of notices) assert.ok(other === notice || !overlap(notice.rect, other.rect), `${what}: two notices overlap`);
+      }
+    }
+    if (stage.buttons === 3) await g.shot('login-notices');
+    await g.advance(3); // the notices go before the next wallet comes
+  }
+  await page.close();
+});
