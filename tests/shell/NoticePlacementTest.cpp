@@ -14,6 +14,25 @@ namespace {
 
 using Band = NoticePlacement::Band;
 
+// A notice area on `canvas` and its placement, home from -80 to 420; keepClear and keepChildrenClear are
+// the caller's to set.
+NoticePlacement& PlaceArea(testing::SceneRunner& run, engine::GameObject& canvas, engine::GameObject*& area) {
+  area = &run.scene.CreateObject("Area", &canvas);
+  area->transform.size = {680, 500};
+  area->AddComponent<engine::VerticalLayout>();
+  auto& placement = canvas.AddComponent<NoticePlacement>();
+  placement.area = area;
+  placement.home = {-80, 420};
+  return placement;
+}
+
+// Where the area is once the layouts are arranged (which places it).
+Band Placed(testing::SceneRunner& run, const engine::GameObject& area) {
+  engine::ScenePainter::ArrangeLayouts(run.scene);
+  const engine::Box r = engine::CanvasRectOf(area);
+  return Band{r.center.y - r.size.y / 2, r.center.y + r.size.y / 2};
+}
+
 TEST(NoticePlacementTest, TheTallestFreeBandIsChosen) {
   struct Case {
     const char* what;
@@ -44,25 +63,17 @@ TEST(NoticePlacementTest, TheAreaLeavesAnOpenPanelAndComesHomeWhenItCloses) {
   engine::GameObject& panel = run.scene.CreateObject("Panel", &canvas);
   panel.transform.localPosition = {0, -40};
   panel.transform.size = {600, 820};
-  engine::GameObject& area = run.scene.CreateObject("Area", &canvas);
-  area.AddComponent<engine::VerticalLayout>();
-  auto& placement = canvas.AddComponent<NoticePlacement>();
-  placement.area = &area;
-  placement.home = {-80, 420};
-  placement.keepClear = {&panel};
+  engine::GameObject* area = nullptr;
+  PlaceArea(run, canvas, area).keepClear = {&panel};
   run.Start();
   run.Frame();
-  engine::ScenePainter::ArrangeLayouts(run.scene);
-  const auto edges = [&] {
-    const engine::Box r = engine::CanvasRectOf(area);
-    return Band{r.center.y - r.size.y / 2, r.center.y + r.size.y / 2};
-  };
-  EXPECT_FLOAT_EQ(edges().bottom, 378) << "above the panel's top edge (370) and its margin";
-  EXPECT_FLOAT_EQ(edges().top, 632) << "up to the window's top";
+  Band placed = Placed(run, *area);
+  EXPECT_FLOAT_EQ(placed.bottom, 378) << "above the panel's top edge (370) and its margin";
+  EXPECT_FLOAT_EQ(placed.top, 632) << "up to the window's top";
   panel.SetActive(false);
-  engine::ScenePainter::ArrangeLayouts(run.scene);
-  EXPECT_FLOAT_EQ(edges().bottom, -80);
-  EXPECT_FLOAT_EQ(edges().top, 420);
+  placed = Placed(run, *area);
+  EXPECT_FLOAT_EQ(placed.bottom, -80);
+  EXPECT_FLOAT_EQ(placed.top, 420);
 }
 
 // A screen whose buttons come and go (the page adds one per wallet it finds): the area follows them, and a
@@ -83,20 +94,12 @@ TEST(NoticePlacementTest, TheAreaKeepsOffAScreensTitleAndButtonsAsTheyComeAndGo)
   add("Hint", 320, {680, 50});     // 295 to 345
   add("First", 140, {480, 110});   // 85 to 195
   add("Second", -20, {480, 110});  // -75 to 35
-  engine::GameObject& area = run.scene.CreateObject("Area", &canvas);
-  area.transform.size = {680, 500};
-  area.AddComponent<engine::VerticalLayout>();
-  auto& placement = canvas.AddComponent<NoticePlacement>();
-  placement.area = &area;
-  placement.home = {-80, 420};
+  engine::GameObject* area = nullptr;
+  NoticePlacement& placement = PlaceArea(run, canvas, area);
   placement.keepChildrenClear = {&screen};
   run.Start();
   run.Frame();
-  const auto placed = [&] {
-    engine::ScenePainter::ArrangeLayouts(run.scene);
-    const engine::Box r = engine::CanvasRectOf(area);
-    return Band{r.center.y - r.size.y / 2, r.center.y + r.size.y / 2};
-  };
+  const auto placed = [&] { return Placed(run, *area); };
   const auto expect = [&](Band got, Band expected, const char* what) {
     EXPECT_FLOAT_EQ(got.bottom, expected.bottom) << what;
     EXPECT_FLOAT_EQ(got.top, expected.top) << what;
