@@ -122,6 +122,10 @@ function fungibleAssetOf(mint, program, owner, address, ta, m, meta) {
  */
 function getAssetsByOwner(chain, documentOf, compressedOf = () => []) {
   const records = new Map(); // token account hex/showFungible -> {ta, mint, meta (bytes as read), asset}
+  // owner hex/showFungible/showZeroBalance -> {writes, assets}: the owner's token holdings as listed when
+  // the ledger had seen `writes` writes; they hold until it sees another (the documents are the demo's,
+  // which change only with the accounts).
+  const listings = new Map();
   const fn = (params) => {
     const p = Array.isArray(params) ? params[0] : params;
     if (!p || typeof p !== 'object' || typeof p.ownerAddress !== 'string') throw invalidParams('Invalid params: ownerAddress is required');
@@ -134,6 +138,19 @@ function getAssetsByOwner(chain, documentOf, compressedOf = () => []) {
     const options = (p.options && typeof p.options === 'object' ? p.options : null) || (p.displayOptions && typeof p.displayOptions === 'object' ? p.displayOptions : {});
     const fungible = options.showFungible === true;
     const zeroBalance = fungible && options.showZeroBalance === true;
+    const listingKey = `${owner.toBuffer().toString('hex')}/${fungible}/${zeroBalance}`;
+    let listing = listings.get(listingKey);
+    if (!listing || listing.writes !== chain.tokenOwners.writes) {
+      listing = { writes: chain.tokenOwners.writes, assets: listTokenHoldings(owner, fungible, zeroBalance) };
+      listings.set(listingKey, listing);
+    }
+    const all = [...listing.assets];
+    for (const c of compressedOf(owner.toBase58())) all.push(compressedAssetOf(c, owner.toBase58(), documentOf(c.id)));
+    all.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+    return { total: all.length, limit, page, items: all.slice((page - 1) * limit, page * limit) };
+  };
+
+  function listTokenHoldings(owner, fungible, zeroBalance) {
     const all = [];
     for (const program of [ids.token, ids.token2022]) {
       for (const { pubkey, account: ta } of chain.tokenAccountsOwnedBy(program, owner.toBuffer())) {
@@ -164,10 +181,8 @@ function getAssetsByOwner(chain, documentOf, compressedOf = () => []) {
         if (asset) all.push(asset);
       }
     }
-    for (const c of compressedOf(owner.toBase58())) all.push(compressedAssetOf(c, owner.toBase58(), documentOf(c.id)));
-    all.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
-    return { total: all.length, limit, page, items: all.slice((page - 1) * limit, page * limit) };
-  };
+    return all;
+  }
   fn.namedParams = true;
   return fn;
 }

@@ -29,10 +29,12 @@ class TokenOwnerIndex {
   constructor() {
     this.byOwner = new Map(); // owner hex -> Set of account address hex
     this.ownerOf = new Map(); // account address hex -> owner hex
+    this.writes = 0; // how many writes (refreshes and rebuilds) it was told of: what was listed holds until this moves
   }
 
   /** Forgets everything and indexes every account of both token programs in `svm`. */
   rebuild(svm) {
+    this.writes++;
     this.byOwner.clear();
     this.ownerOf.clear();
     for (const p of TOKEN_PROGRAMS) {
@@ -42,6 +44,7 @@ class TokenOwnerIndex {
 
   /** Looks at the accounts at `addresses` (byte arrays) again after a write. */
   refresh(svm, addresses) {
+    this.writes++;
     for (const address of addresses) this.set(Buffer.from(address).toString('hex'), ownerKeyOf(svm.getAccount(address)));
   }
 

@@ -1,6 +1,7 @@
 'use strict';
-// The listings by owner read an index kept beside the ledger. After every kind of write they must answer
-// exactly what a scan of both token programs answers.
+// The listings by owner read an index kept beside the ledger, and the asset listing keeps what it listed
+// until the ledger is written. After every kind of write they must answer exactly what a scan of both token
+// programs, and an asset listing that kept nothing, answer.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -9,6 +10,7 @@ const spl = require('@solana/spl-token');
 const { DevNode } = require('../src/node');
 const { ids, fixedKeypair } = require('../src/ids');
 const { stringify } = require('../src/encode');
+const { getAssetsByOwner } = require('../src/das');
 
 /** getTokenAccountsByOwner's value as a scan of every account of the program finds it. */
 function scanned(node, owner, programId) {
@@ -28,7 +30,12 @@ function ownersIn(node) {
 
 function assertIndexMatchesScan(node, step) {
   let compared = 0;
+  const fresh = getAssetsByOwner(node.chain, (mint) => node.demo.documentFor(mint));
   for (const owner of ownersIn(node)) {
+    for (const options of [{}, { showFungible: true, showZeroBalance: true }]) {
+      const params = { ownerAddress: owner.toBase58(), options };
+      assert.deepEqual(node.methods.getAssetsByOwner(params), fresh(params), `${step}: assets of ${owner.toBase58()}`);
+    }
     for (const programId of [ids.token, ids.token2022]) {
       const got = node.methods.getTokenAccountsByOwner([owner.toBase58(), { programId: programId.toBase58() }, { encoding: 'base64' }]).value
         .map((v) => ({ pubkey: v.pubkey, data: v.account.data[0], lamports: v.account.lamports }));
