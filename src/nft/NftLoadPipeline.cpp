@@ -295,7 +295,9 @@ core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadFromAccount(Item& item,
 
 core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadDocument(Item& item, NftMetadata metadata,
                                                                   std::optional<chain::AccountInfo> account) {
-  auto fetched = co_await VantryFileLoader::FetchJson<NftJson>(metadata.data.url);
+  auto downloading = Download(metadata.data.url);
+  const core::HttpResponse answer = co_await downloading;
+  auto fetched = VantryFileLoader::ReadJson<NftJson>(answer, metadata.data.url);
   if (!fetched.result) {
     // A document that cannot be had (no answer, an HTTP error, an address that cannot be fetched) does not
     // make the token less of an NFT: it comes from its metadata alone and nothing is cached, so the next
@@ -311,7 +313,8 @@ core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadDocument(Item& item, Nf
   if (document.Value()) {
     metadata.data.json = *document.Value();
     const std::string url = metadata.data.json->image;
-    core::HttpResponse picture = co_await VantryFileLoader::FetchBytes(url);
+    auto downloadingPicture = Download(url);
+    core::HttpResponse picture = co_await downloadingPicture;
     if (!picture.Arrived()) {
       item.logs.emplace_back(LogLevel::Info, picture.error);
     } else {
@@ -339,6 +342,14 @@ core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadDocument(Item& item, Nf
       !saved)
     co_return core::Fail(saved.Error());
   co_return nft;
+}
+
+core::Task<core::HttpResponse> NftLoadPipeline::Download(std::string url) {
+  auto early = _cache.TakeFile(url);
+  std::optional<core::HttpResponse> ahead = co_await early;
+  if (ahead) co_return std::move(*ahead);
+  auto fetching = VantryFileLoader::FetchBytes(std::move(url));
+  co_return co_await fetching;
 }
 
 void NftLoadPipeline::Finished(std::size_t index) {

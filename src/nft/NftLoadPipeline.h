@@ -7,7 +7,8 @@
 // its document fetched at once). The metadata accounts of all mints that need them are read with
 // getMultipleAccounts, at most 100 keys a call, gathered while the lookups start (or taken from the
 // read-ahead when it asked for them already); documents and images are
-// fetched in parallel (the HTTP client limits connections per host); images are decoded, shrunk to the
+// fetched in parallel (the HTTP client limits connections per host), or taken from the read-ahead when it
+// downloaded them already; images are decoded, shrunk to the
 // thumbnail size, encoded as PNG and written to the cache on the worker pool. A document that gets no
 // answer, a 5xx or a 429 lists the NFT from its metadata alone, neither cached nor ignored.
 //
@@ -85,6 +86,8 @@ class NftLoadPipeline {
   // The document, the image and the cache files of metadata read from the account or the listing.
   core::Task<core::Result<VantryNft>> LoadDocument(Item& item, NftMetadata metadata,
                                                    std::optional<chain::AccountInfo> account);
+  // The answer from `url`: the read-ahead's download when it made one, else a download now.
+  core::Task<core::HttpResponse> Download(std::string url);
   // An item's record, or why it could not be parsed (it goes on the ignore list).
   void Keep(Item& item, core::Result<VantryNft> loaded);
   void Finished(std::size_t index);

@@ -59,16 +59,18 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
     Notice("Could not load Token Accounts, are you connected to the internet?");
     co_return;
   }
-  // While the node lists the wallet, the cache files of what it held at its last load are read and decoded,
-  // and the metadata accounts of those the cache lacks are asked for: from the next turn of the loop on,
-  // once the listing's request is on the wire.
+  // While the node lists the wallet, the metadata accounts of what it held at its last load that the cache
+  // lacks are asked for, and the cache files of the rest are read and decoded: from the next turn of the loop
+  // on, once the listing's request is on the wire. The call goes first, so that the documents it leads to
+  // can arrive while the files are read.
   auto readAhead = std::make_shared<NftCachePrefetch>(core::WorkerPool::Default());
   auto listing = ListHoldings(wallet->ActiveRpcClient(), publicKey);
   if (tryUseLocalContent)
     core::MainLoop::Main().GetDispatcher().Post([readAhead, publicKey, &rpc = wallet->ActiveRpcClient()] {
-      readAhead->Start(NftCacheIndex::Mints(engine::Application::DataFiles(), publicKey));
+      const auto mints = NftCacheIndex::Mints(engine::Application::DataFiles(), publicKey);
       const auto ignored = VantryNft::GetIgnoreTokenList().TokenList;
-      readAhead->AskMetadata(rpc, std::set<std::string>(ignored.begin(), ignored.end()));
+      readAhead->AskMetadata(rpc, mints, std::set<std::string>(ignored.begin(), ignored.end()));
+      readAhead->Start(mints);
     });
   auto holdings = co_await listing;
   if (!holdings) {

@@ -108,12 +108,17 @@ std::optional<Image> VantryFileLoader::GetTextureFromGifByteStream(core::ByteVie
 template <class T>
 core::Task<VantryFileLoader::Fetched<T>> VantryFileLoader::FetchJson(std::string path) {
   core::HttpResponse response = co_await FetchBytes(path);
-  if (!response.Arrived()) co_return Fetched<T>{core::Fail(response.error), true};
+  co_return ReadJson<T>(response, path);
+}
+
+template <class T>
+VantryFileLoader::Fetched<T> VantryFileLoader::ReadJson(const core::HttpResponse& response, const std::string& path) {
+  if (!response.Arrived()) return Fetched<T>{core::Fail(response.error), true};
   if (!response.Succeeded()) {
     const bool transient = response.status >= 500 || response.status == 429;
-    co_return Fetched<T>{core::Fail("HTTP " + std::to_string(response.status) + " from " + path), transient};
+    return Fetched<T>{core::Fail("HTTP " + std::to_string(response.status) + " from " + path), transient};
   }
-  co_return Fetched<T>{Decode<T>(response.body), false};
+  return Fetched<T>{Decode<T>(response.body), false};
 }
 
 template <class T>
@@ -170,6 +175,8 @@ template core::Task<core::Result<std::optional<Image>>> VantryFileLoader::LoadFi
 template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::LoadFile<NftJson>(std::string, std::string);
 template core::Task<core::Result<std::optional<NftJson>>> VantryFileLoader::LoadJson<NftJson>(std::string);
 template core::Task<VantryFileLoader::Fetched<NftJson>> VantryFileLoader::FetchJson<NftJson>(std::string);
+template VantryFileLoader::Fetched<NftJson> VantryFileLoader::ReadJson<NftJson>(const core::HttpResponse&,
+                                                                                const std::string&);
 template std::optional<Image> VantryFileLoader::LoadFileFromLocalPath<Image>(const core::Storage&, const std::string&);
 template std::optional<Image> VantryFileLoader::DecodeLocal<Image>(std::string_view);
 template std::optional<VantryNft> VantryFileLoader::DecodeLocal<VantryNft>(std::string_view);

@@ -71,6 +71,9 @@ class VantryFileLoader {
   static core::Task<core::Result<std::optional<T>>> LoadJson(std::string path);
   template <class T>
   static core::Task<Fetched<T>> FetchJson(std::string path);
+  // What FetchJson makes of `response`, the answer from `path` (for a download made elsewhere).
+  template <class T>
+  static Fetched<T> ReadJson(const core::HttpResponse& response, const std::string& path);
   // The pieces of LoadFile<Image>, for loaders that decode elsewhere: the bytes at `url` (through its
   // gateway) with the limits above (a response with `error` set when none arrived); and the image those bytes hold,
   // read as a GIF when the URL contains "gif", none when they do not decode. DecodeImage runs on any thread: the lines

@@ -262,12 +262,16 @@ TEST_F(NftServiceTest, AWarmLoadReadsTheCacheWhileTheNodeListsTheWallet) {
   const std::size_t postsWhileListing = http.PostsSent();
   EXPECT_GE(postsWhileListing - posts, 2u) << "the listing and, meanwhile, the metadata of the NFTs the cache "
                                               "lacks";
+  const std::size_t getsWhileListing = http.GetsSent();
+  EXPECT_EQ(getsWhileListing - gets, 4u)
+      << "and then their documents, and the image of the one whose document is there";
   for (auto& file : cacheFiles) std::filesystem::remove(file);
   runner->Await(std::move(loading), 60);
   node->AdminCall("POST", "/admin/faults/clear", "{}");
   EXPECT_EQ(events, expected);
   EXPECT_EQ(http.GetsSent() - gets, 4u) << "only the three incomplete NFTs' documents and image, as in any warm load";
   EXPECT_EQ(http.PostsSent(), postsWhileListing) << "their metadata was not asked for again after the listing";
+  EXPECT_EQ(http.GetsSent(), getsWhileListing) << "nor their files";
 }
 
 TEST_F(NftServiceTest, TheCacheIndexOnlySaysWhatToReadEarly) {
