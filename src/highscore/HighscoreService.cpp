@@ -1,6 +1,7 @@
 #include "highscore/HighscoreService.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "chain/WalletBase.h"
 #include "core/Log.h"
 #include "core/MainLoop.h"
+#include "core/WorkerPool.h"
 #include "highscore/HighscoreAccount.h"
 #include "nft/NftService.h"
 #include "services/BlimpSystem.h"
@@ -116,18 +118,42 @@ void HighscoreService::FlushReads() {
 core::Task<void> HighscoreService::ReadBatch(std::vector<std::shared_ptr<const VantryNft>> nfts) {
   // Batches go out together but are taken in the order they were sent, so outcomes keep arrival order.
   const std::uint64_t turn = _batchesSent++;
-  chain::WalletBase* wallet = CurrentWallet();
-  // NFTs without a score address are passed over quietly, as a read of their own would be.
+  // NFTs without a score address are passed over quietly, as a read of their own would be. The addresses (a
+  // program-address search each, about 15 µs) are derived on the worker pool, in a share per worker.
   std::vector<std::string> mints;
   std::vector<chain::PublicKey> addresses;
-  for (auto& nft : nfts) {
-    const auto mintKey = chain::PublicKey::FromBase58(nft->MetaplexData.mint);
-    if (!mintKey || !ProgramPublicKey) continue;
-    const auto address = HighscoreProgram::ScoreAddress(*mintKey, *ProgramPublicKey);
-    if (!address) continue;
-    mints.push_back(nft->MetaplexData.mint);
-    addresses.push_back(address->address);
+  if (ProgramPublicKey && !nfts.empty()) {
+    using Scored = std::vector<std::pair<std::string, chain::PublicKey>>;
+    core::WorkerPool& workers = core::WorkerPool::Default();
+    const std::size_t shares = std::clamp<std::size_t>(workers.Size(), 1, nfts.size());
+    std::vector<core::Task<Scored>> deriving;
+    for (std::size_t share = 0; share < shares; ++share) {
+      std::vector<std::string> part;
+      for (std::size_t i = share * nfts.size() / shares; i < (share + 1) * nfts.size() / shares; ++i)
+        part.push_back(nfts[i]->MetaplexData.mint);
+      std::function<Scored()> derive = [part = std::move(part), program = *ProgramPublicKey] {
+        Scored scored;
+        for (const std::string& mint : part) {
+          const auto mintKey = chain::PublicKey::FromBase58(mint);
+          const auto address = mintKey ? HighscoreProgram::ScoreAddress(*mintKey, program)
+                                       : core::Result<chain::ProgramAddress>(core::Fail("not a key"));
+          if (address) scored.emplace_back(mint, address->address);
+        }
+        return scored;
+      };
+      deriving.push_back(workers.Run(std::move(derive)));
+    }
+    const std::weak_ptr<void> life = LifeToken();
+    for (auto& task : deriving) {
+      Scored scored = co_await task;
+      for (auto& [mint, address] : scored) {
+        mints.push_back(std::move(mint));
+        addresses.push_back(address);
+      }
+    }
+    if (life.expired()) co_return;
   }
+  chain::WalletBase* wallet = CurrentWallet();
   std::function<void()> take;
   if (!ProgramPublicKey) {
     take = [this, nfts] {
