@@ -63,16 +63,21 @@ core::Task<void> NftService::Load(std::string publicKey, bool tryUseLocalContent
   // lacks are asked for, and the cache files of the rest are read and decoded: from the next turn of the loop
   // on, once the listing's request is on the wire. The call goes first, so that the documents it leads to
   // can arrive while the files are read.
+  // A listing answered before that turn leaves the lookups to read and ask for themselves (the read-ahead
+  // would ask a second time for what they asked).
   auto readAhead = std::make_shared<NftCachePrefetch>(core::WorkerPool::Default());
+  auto stillListing = std::make_shared<bool>(true);
   auto listing = ListHoldings(wallet->ActiveRpcClient(), publicKey);
   if (tryUseLocalContent)
-    core::MainLoop::Main().GetDispatcher().Post([readAhead, publicKey, &rpc = wallet->ActiveRpcClient()] {
+    core::MainLoop::Main().GetDispatcher().Post([readAhead, stillListing, publicKey, &rpc = wallet->ActiveRpcClient()] {
+      if (!*stillListing) return;
       const auto mints = NftCacheIndex::Mints(engine::Application::DataFiles(), publicKey);
       const auto ignored = VantryNft::GetIgnoreTokenList().TokenList;
       readAhead->AskMetadata(rpc, mints, std::set<std::string>(ignored.begin(), ignored.end()));
       readAhead->Start(mints);
     });
   auto holdings = co_await listing;
+  *stillListing = false;
   if (!holdings) {
     Notice("Could not load Token Accounts, are you connected to the internet?");
     co_return;
