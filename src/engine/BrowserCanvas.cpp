@@ -59,16 +59,28 @@ bool BrowserCanvas::FollowWindowSize() {
 
 void BrowserCanvas::Present() {
   if (!_surface) return;
-  // The canvas shows alpha over the page, so every pixel is made opaque, as SDL's own framebuffer copy does:
-  // blending leaves the colour as it is over an opaque pixel, but alpha may end a step below full. Four
-  // pixels at a time (wasm SIMD: every browser with the wasm tail calls the build needs has it).
-  auto* p = static_cast<std::uint32_t*>(_surface->pixels);  // RGBA bytes: alpha is the high byte
-  const std::size_t count = static_cast<std::size_t>(_surface->w) * static_cast<std::size_t>(_surface->h);
+  MakeOpaque(static_cast<std::uint32_t*>(_surface->pixels),
+             static_cast<std::size_t>(_surface->w) * static_cast<std::size_t>(_surface->h));
+  vantry_put_frame(_surface->pixels, _surface->w, _surface->h);
+}
+
+void BrowserCanvas::MakeOpaque(std::uint32_t* p, std::size_t count) {
+  // Sixteen pixels at a time (wasm SIMD: every browser with the wasm tail calls the build needs has it). Most
+  // blocks are opaque already (the background, opaque pictures) and are only read, so the pass writes back
+  // only what blending touched.
   const v128_t opaque = wasm_i32x4_splat(static_cast<std::int32_t>(0xff000000u));
   std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) wasm_v128_store(p + i, wasm_v128_or(wasm_v128_load(p + i), opaque));
+  for (; i + 16 <= count; i += 16) {
+    const v128_t a = wasm_v128_load(p + i), b = wasm_v128_load(p + i + 4);
+    const v128_t c = wasm_v128_load(p + i + 8), d = wasm_v128_load(p + i + 12);
+    // The high byte of the four ANDed is full only where all four alphas are.
+    if (wasm_i32x4_all_true(wasm_u32x4_ge(wasm_v128_and(wasm_v128_and(a, b), wasm_v128_and(c, d)), opaque))) continue;
+    wasm_v128_store(p + i, wasm_v128_or(a, opaque));
+    wasm_v128_store(p + i + 4, wasm_v128_or(b, opaque));
+    wasm_v128_store(p + i + 8, wasm_v128_or(c, opaque));
+    wasm_v128_store(p + i + 12, wasm_v128_or(d, opaque));
+  }
   for (; i < count; ++i) p[i] |= 0xff000000u;
-  vantry_put_frame(_surface->pixels, _surface->w, _surface->h);
 }
 
 }  // namespace vantry::engine

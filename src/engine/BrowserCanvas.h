@@ -7,6 +7,9 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vantry::engine {
 
 class BrowserCanvas {
@@ -23,8 +26,12 @@ class BrowserCanvas {
   // Makes the surface and its renderer again when the window's size changed; true when it did (textures
   // made on the old renderer are then gone).
   bool FollowWindowSize();
-  // Puts the drawn frame into the canvas.
+  // Puts the drawn frame into the canvas, every pixel made opaque first.
   void Present();
+  // Sets the alpha of `count` RGBA pixels to full, leaving their colour. Every pixel is made opaque, as SDL's
+  // own framebuffer copy does: blending leaves the colour as it is over an opaque pixel, but alpha may end a
+  // step below full, and Chromium's putImageData divides the colour by alpha even on an opaque context.
+  static void MakeOpaque(std::uint32_t* pixels, std::size_t count);
 
  private:
   void Make(int width, int height);
