@@ -13,10 +13,11 @@
 // The road is offered on iOS (no Mobile Wallet Adapter there), in any browser when no other wallet has
 // turned up shortly after load, and whenever this load brings an answer or a kept session.
 // ?deeplink=1 / ?deeplink=0 force it on or off.
-// Beside the state, the page notes the run whose score was on the game-over screen when it left (a plain
-// number, nothing secret), so that the game can come back to that screen.
+// Beside the state, the page notes where the game was when it left, so that it can come back there: the
+// run whose score was on the game-over screen (a plain number), or the screen the signature was asked from
+// ('wallet', or 'farm' for the staking panel) — nothing secret either way.
 // Module.vantryDeepLink: prefix (the redirect link without the path), appUrl, takeKept(), takeReply(),
-// takeRun(), keep(state), open(url, run) — the game's side (src/app/PageDeepLink.cpp).
+// takeRun(), takePlace(), keep(state), open(url, run, place) — the game's side (src/app/PageDeepLink.cpp).
 (function () {
   const MARK = 'vantry-deeplink';
   const NAME = 'Phantom app';
@@ -78,6 +79,7 @@
   // Read at once, while the game's files load; the game starts once it is known.
   let kept = '';
   let run = -1;
+  let place = '';
   const canKeep = Boolean(typeof indexedDB !== 'undefined' && window.crypto && crypto.subtle);
   const readRun = async () => {
     const score = await get('run');
@@ -85,7 +87,14 @@
     await put('run', undefined); // once: a later load is not brought back to it
     return Number.isSafeInteger(score) && score >= 0 ? score : -1;
   };
-  const loading = (canKeep ? Promise.all([read(), readRun()]) : Promise.resolve(['', -1])).then(([text, score]) => { kept = text; run = score; }, (err) => {
+  const PLACE = /^(wallet|farm)$/;
+  const readPlace = async () => {
+    const where = await get('place');
+    if (where === undefined) return '';
+    await put('place', undefined); // once, like the run
+    return typeof where === 'string' && PLACE.test(where) ? where : '';
+  };
+  const loading = (canKeep ? Promise.all([read(), readRun(), readPlace()]) : Promise.resolve(['', -1, ''])).then(([text, score, where]) => { kept = text; run = score; place = where; }, (err) => {
     console.warn('The deep-link wallet\'s kept state cannot be read: ' + ((err && err.name) || 'unknown error'));
   });
   Module.preRun = Module.preRun || [];
@@ -122,14 +131,17 @@
     takeKept() { const text = kept; kept = ''; return text; },
     takeReply() { const text = reply; reply = ''; return text; },
     takeRun() { const score = run; run = -1; return score; },
+    takePlace() { const where = place; place = ''; return where; },
     keep(state) { if (canKeep) later(() => write(state)); },
     // A wallet link loads in this page once what must survive is stored (with `run`, the score on the
-    // game-over screen, or -1); a page meant for the wallet's own browser (ul/browse) opens beside it.
-    open(url, score) {
+    // game-over screen, or -1, and `where`, the screen it leaves from, or ''); a page meant for the wallet's
+    // own browser (ul/browse) opens beside it.
+    open(url, score, where) {
       if (!/^https:\/\/phantom\.app\/ul\//.test(url)) return;
       if (url.startsWith('https://phantom.app/ul/browse/')) { window.open(url, '_blank', 'noopener'); return; }
       later(async () => {
         if (canKeep) await put('run', score >= 0 ? score : undefined);
+        if (canKeep) await put('place', typeof where === 'string' && PLACE.test(where) ? where : undefined);
         location.assign(url);
       });
     },

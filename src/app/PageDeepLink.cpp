@@ -24,6 +24,7 @@
 #include "services/ServiceFactory.h"
 #include "shell/NftListScreen.h"
 #include "shell/PagedView.h"
+#include "shell/StakingPanel.h"
 #include "shell/TabBarComponent.h"
 #include "wallet/TransactionService.h"
 
@@ -36,17 +37,17 @@ EM_JS(int, vantry_deeplink_is_road, (int index), {
   return Module.vantryWallets && Module.vantryWallets.deepLinkAt(index) ? 1 : 0;
 });
 // Texts of the page's side (the caller frees them): 0 prefix, 1 app address, 2 the kept state (handed over
-// once), 3 the answer this load came with (once).
+// once), 3 the answer this load came with (once), 4 the screen the last load left from (once).
 EM_JS(char*, vantry_deeplink_text, (int which), {
   const d = Module.vantryDeepLink;
-  const text = which == 0 ? d.prefix : which == 1 ? d.appUrl : which == 2 ? d.takeKept() : d.takeReply();
+  const text = which == 0 ? d.prefix : which == 1 ? d.appUrl : which == 2 ? d.takeKept() : which == 3 ? d.takeReply() : d.takePlace();
   return stringToNewUTF8(text || "");
 });
 EM_JS(void, vantry_deeplink_keep, (const char* state), {
   Module.vantryDeepLink.keep(UTF8ToString(state));
 });
-EM_JS(void, vantry_deeplink_open, (const char* url, int run), {
-  Module.vantryDeepLink.open(UTF8ToString(url), run);
+EM_JS(void, vantry_deeplink_open, (const char* url, int run, const char* place), {
+  Module.vantryDeepLink.open(UTF8ToString(url), run, UTF8ToString(place));
 });
 EM_JS(int, vantry_deeplink_take_run, (), {
   return Module.vantryDeepLink.takeRun();
@@ -88,6 +89,33 @@ int RunOnShow(engine::Scene& scene) {
   return std::max(mode->Score(), 0);
 }
 
+// Where on the wallet page the player asks for a signature: "farm" (the staking panel) or "wallet" (the
+// page itself: the transfer); "" off that page. (A burn is signed by the in-app wallet only, never here.)
+std::string PlaceOnShow(engine::Scene& scene) {
+  PagedView* view = MainView();
+  if (!view || view->CurrentPage() != shell::tuning::WalletPage) return "";
+  auto* staking = Component<StakingPanel>(scene, "StakingRoot");
+  return staking && staking->panel && staking->panel->ActiveInHierarchy() ? "farm" : "wallet";
+}
+
+// Back to the screen of the wallet page a signature was asked from, once the NFTs are in (tried every quarter
+// second, `tries` times): the page, with the staking panel open and read again when it left from there.
+void ReturnToPlace(engine::Scene* scene, const std::string& place, int tries) {
+  auto nfts = ServiceFactory::Instance().Resolve<NftService>(true);
+  if (!(nfts && !nfts->IsLoadingTokenAccounts) && tries > 0) {
+    core::MainLoop::Main().After(0.25, [=] { ReturnToPlace(scene, place, tries - 1); });
+    return;
+  }
+  PagedView* view = MainView();
+  if (!view) return;
+  view->ChangePage(shell::tuning::WalletPage);
+  auto* staking = Component<StakingPanel>(*scene, "StakingRoot");
+  if (place == "farm" && staking && staking->panel && !staking->panel->ActiveSelf()) {
+    staking->panel->SetActive(true);
+    core::StartDetached(staking->Reload());
+  }
+}
+
 // Back to the game-over screen of the run with `score` once the NFTs, the selected one and its score are
 // in (tried every quarter second, `tries` times): the score sent (`sending`: the button stays off) or, after
 // a refusal, to be sent again.
@@ -126,7 +154,8 @@ void ReadBackWhatItWrote(const chain::Transaction& transaction) {
 
 // Sends what the wallet app signed for a request of the page's last load, and follows it as that
 // request's own sending does (sent again while the node does not know it).
-core::Task<void> SendSigned(std::shared_ptr<chain::PhantomWallet> wallet, chain::Transaction transaction) {
+core::Task<void> SendSigned(std::shared_ptr<chain::PhantomWallet> wallet, chain::Transaction transaction,
+                            engine::Scene* scene, std::string place) {
   auto wire = transaction.Serialize();
   if (!wire) {
     core::Log::Error("The signed transaction cannot be sent: " + wire.Error());
@@ -147,13 +176,21 @@ core::Task<void> SendSigned(std::shared_ptr<chain::PhantomWallet> wallet, chain:
   auto transactions = ServiceFactory::Instance().Resolve<TransactionService>(true);
   if (!transactions) co_return;
   transactions->CheckSignatureStatus(
-      signature, [transaction] { ReadBackWhatItWrote(transaction); }, TransactionService::TransactionResult::confirmed,
+      signature,
+      [transaction, scene, place] {
+        ReadBackWhatItWrote(transaction);
+        // The staking panel it left from reads the farm again, as its own sending does.
+        if (auto* staking = Component<StakingPanel>(*scene, "StakingRoot"); staking && place == "farm")
+          core::StartDetached(staking->Reload());
+      },
+      TransactionService::TransactionResult::confirmed,
       TransactionService::Resend{std::move(wire).Value(), std::nullopt});
 }
 
 core::Task<void> TakeAnswer(std::shared_ptr<chain::PhantomWallet> wallet, NftListScreen* screen, engine::Scene* scene) {
   std::optional<core::Result<chain::PhantomWallet::Resumed>> answer;
   const int run = vantry_deeplink_take_run();
+  const std::string place = Text(4);
   if (wallet->RequestRestored()) {
     auto resuming = wallet->Resume();  // the answer, if any, is in already: this does not wait
     answer.emplace(co_await resuming);
@@ -162,9 +199,14 @@ core::Task<void> TakeAnswer(std::shared_ptr<chain::PhantomWallet> wallet, NftLis
   if (answer && !*answer) core::Log::Error(answer->Error());
   if (wallet->Account()) screen->LoginWith(wallet);  // the kept session: no prompt
   const bool sending = answer && *answer && (*answer)->signedTransaction;
-  if (sending) core::StartDetached(SendSigned(wallet, std::move(*(*answer)->signedTransaction)));
-  // A page that left from the game-over screen to have a run's score signed comes back to it.
-  if (answer && run >= 0 && wallet->Account() && !(*answer && (*answer)->account)) ReturnToRun(scene, run, sending, 80);
+  if (sending) core::StartDetached(SendSigned(wallet, std::move(*(*answer)->signedTransaction), scene, place));
+  // A page that left from the game-over screen to have a run's score signed comes back to it; one that left
+  // from the wallet page comes back to the screen it left (signed or refused).
+  const bool signing = answer && wallet->Account() && !(*answer && (*answer)->account);
+  if (signing && run >= 0)
+    ReturnToRun(scene, run, sending, 80);
+  else if (signing && !place.empty())
+    ReturnToPlace(scene, place, 80);
 }
 
 }  // namespace
@@ -183,7 +225,9 @@ std::shared_ptr<chain::PhantomWallet> PageDeepLink::MakeWallet(std::shared_ptr<c
       std::move(rpc), cluster, std::move(settings), [&scene](const std::string& url) {
         if (url.rfind("https://phantom.app/ul/v1/", 0) == 0)
           Notice("Opening the Phantom app; the game comes back with its answer");
-        vantry_deeplink_open(url.c_str(), RunOnShow(scene));
+        const int run = RunOnShow(scene);
+        const std::string place = run >= 0 ? std::string() : PlaceOnShow(scene);
+        vantry_deeplink_open(url.c_str(), run, place.c_str());
       });
 }
 

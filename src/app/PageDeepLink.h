@@ -5,7 +5,8 @@
 // answer on its next start — a login goes on to the NFTs, a signed transaction is sent and followed as the
 // request's own sending would have done, and the scores of the NFTs it wrote are read again once it lands.
 // A page that left from the game-over screen comes back to it, with the run's score (sent, or to be sent
-// again when the wallet refused).
+// again when the wallet refused); one that left from the wallet page comes back to it, with the staking
+// panel open if it left from there.
 // Browser build only; main thread only.
 
 #include <memory>

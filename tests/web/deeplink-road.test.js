@@ -190,6 +190,67 @@ test('deep link refusals through page navigations: a refused login, a refused sc
   await g.page.close();
 });
 
+test('deep link from the wallet page through page navigations: a transfer and a stake signed in the wallet app come back to the screen they left, with their outcome; a refused stake to its panel with nothing sent', async () => {
+  await walletApp({ mode: 'approve', clear: true });
+  const g = await game();
+  await g.login();
+  const owned = (await admin('/admin/collection')).owners[g.account];
+  const width = await g.page.evaluate(() => document.getElementById('canvas').width);
+  // Drawn within the canvas: on the page of the main view that is showing.
+  const onScreen = async (name) => {
+    const o = (await g.objects()).find((x) => x.name === name && x.active);
+    return Boolean(o && o.rect && o.rect[0] + o.rect[2] / 2 > 0 && o.rect[0] + o.rect[2] / 2 < width);
+  };
+  const until = async (what, holds, seconds = 20) => {
+    for (let i = 0; i < seconds * 4 && !(await holds()); i++) await g.advance(0.25);
+    assert.equal(await holds(), true, what);
+  };
+  await g.advance(3);
+
+  // The transfer: back on the wallet page, finalized, the balance read again.
+  const balance = await g.text('SolBalance');
+  await g.away(() => g.transfer());
+  assert.equal((await g.wait('active', 'TabBarRoot', 40)).ok, true);
+  await g.notice('Transaction finalized', 40);
+  await until('back on the wallet page', () => onScreen('PhantomTransactionButton'));
+  await until('the balance read again', async () => (await g.text('SolBalance')) !== balance);
+  await g.advance(4);
+
+  // A stake, from the farm panel: refused, back on the panel with nothing sent; then signed, back on it
+  // with the farmer read again.
+  const pilot = owned[1];
+  await g.select(pilot);
+  assert.equal((await g.click('NftsTab')).ok, true);
+  await g.advance(1);
+  assert.equal((await g.click('FarmButton')).ok, true);
+  assert.equal((await g.wait('active', 'StakeButton', 10)).ok, true);
+  const notFarmer = 'Not a farmer yet: your first action makes you one';
+  await until('the farm is read', async () => (await g.text('FarmerStateText')) === notFarmer);
+  const before = await signatures(g.account);
+  await walletApp({ mode: 'reject' });
+  await g.away(() => g.click('StakeButton'));
+  await g.notice('User rejected the request', 20);
+  assert.equal((await g.wait('active', 'StakingPanel', 40)).ok, true, 'back on the farm panel after a refusal');
+  await until('the farm is read again', async () => (await g.text('FarmerStateText')) === notFarmer);
+  assert.equal(await signatures(g.account), before, 'nothing reached the node');
+  await g.advance(4);
+  // A new player's first stake is two signatures: the farmer is made on the first trip (the page that asked
+  // for the stake is gone by then), and the stake, asked for again, on the second.
+  await walletApp({ mode: 'approve' });
+  await g.away(() => g.click('StakeButton'));
+  assert.equal((await g.wait('active', 'StakingPanel', 40)).ok, true, 'back on the farm panel');
+  await g.notice('Transaction finalized', 40);
+  await until('the farmer is made', async () => (await g.text('FarmerStateText')) === 'Unstaked', 30);
+  await g.advance(4);
+  await g.away(() => g.click('StakeButton'));
+  assert.equal((await g.wait('active', 'StakingPanel', 40)).ok, true, 'back on the farm panel');
+  await g.notice('Transaction finalized', 40);
+  await until('staked', async () => (await g.text('FarmerStateText')) === 'Staked: 1 NFT', 30);
+  await g.shot('deeplink-back-on-farm');
+  assert.deepEqual((await walletApp({})).requests, ['connect', 'signTransaction', 'signTransaction', 'signTransaction', 'signTransaction']);
+  await g.page.close();
+});
+
 test('where the deep link is offered: beside another wallet on an iPhone, not beside one elsewhere, never with ?deeplink=0', async () => {
   const source = await (await fetch(`${shared.node.urls.play}test-wallet.js`)).text();
   const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Mobile/15E148 Safari/604.1';
