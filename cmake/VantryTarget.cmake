@@ -21,10 +21,11 @@ endfunction()
 
 # Back ends of one platform each, relative to src/; the other platform's build leaves them out.
 set(VANTRY_DESKTOP_SOURCES core/CurlTransport.cpp core/DeepLinkChannel.cpp chain/LwsWebSocketTransport.cpp
-    chain/KeyDerivationThread.cpp engine/DesktopUrlOpener.cpp app/GameApp.cpp app/main.cpp)
+    chain/KeyDerivationThread.cpp engine/DesktopUrlOpener.cpp engine/ThumbnailMakerThread.cpp app/GameApp.cpp
+    app/main.cpp)
 set(VANTRY_BROWSER_SOURCES core/FetchTransport.cpp chain/BrowserWebSocketTransport.cpp chain/KeyDerivationWorker.cpp
     engine/BrowserStorage.cpp engine/BrowserFileStorage.cpp engine/BrowserUrlOpener.cpp engine/BrowserCanvas.cpp
-    app/BrowserGame.cpp app/BrowserWalletBridge.cpp app/PageDeepLink.cpp)
+    engine/ThumbnailMakerWorker.cpp app/BrowserGame.cpp app/BrowserWalletBridge.cpp app/PageDeepLink.cpp)
 
 # vantry_platform_sources(VAR): drops from the list in VAR the files that belong to the other platform.
 function(vantry_platform_sources var)

@@ -6,7 +6,7 @@ add_executable(vantry BrowserGame.cpp ${web_dir}/memcpy.cpp)
 set_source_files_properties(${web_dir}/memcpy.cpp PROPERTIES COMPILE_OPTIONS -mbulk-memory)
 vantry_target_defaults(vantry)
 target_link_libraries(vantry PRIVATE vantry_app)
-set_target_properties(vantry PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/vantry-page.js;${web_dir}/wallets.js;${web_dir}/mwa.js;${web_dir}/deeplink.js;${web_dir}/pwa.js;${web_dir}/library.js")
+set_target_properties(vantry PROPERTIES SUFFIX ".html" LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/vantry-page.js;${web_dir}/wallets.js;${web_dir}/mwa.js;${web_dir}/deeplink.js;${web_dir}/pwa.js;${web_dir}/image-pool.js;${web_dir}/library.js")
 target_link_options(vantry PRIVATE
   "SHELL:--shell-file ${web_dir}/shell.html"
   "SHELL:--pre-js ${web_dir}/vantry-page.js"
@@ -14,6 +14,7 @@ target_link_options(vantry PRIVATE
   "SHELL:--pre-js ${web_dir}/mwa.js"
   "SHELL:--pre-js ${web_dir}/deeplink.js"
   "SHELL:--pre-js ${web_dir}/pwa.js"
+  "SHELL:--pre-js ${web_dir}/image-pool.js"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/audio@/assets/audio"
   "SHELL:--preload-file ${web_font}@/fonts/DejaVuSans.ttf"
   -lidbfs.js -lwebsocket.js
@@ -35,6 +36,20 @@ target_link_options(vantry-kdf PRIVATE
   -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sMAXIMUM_MEMORY=2147483648
   -sEXPORTED_FUNCTIONS=_vantry_kdf,_vantry_kdf_wipe,_malloc,_free)
 add_dependencies(vantry vantry-kdf)
+
+# The image workers beside the page (vantry-image.js, vantry-image.wasm): the NFT thumbnails' decode,
+# resize and PNG encode (engine/ThumbnailMaker and the codec under it, nothing else of the game), so that
+# the page's thread does not do them during a load (src/engine/ThumbnailMakerWorker.cpp, web/image-pool.js).
+# Its memory grows with the picture at hand, within the decode budget.
+add_executable(vantry-image ${web_dir}/image-worker.cpp)
+vantry_target_defaults(vantry-image)
+target_link_libraries(vantry-image PRIVATE vantry_engine)
+set_target_properties(vantry-image PROPERTIES LINK_DEPENDS "${web_dir}/image-worker.js")
+target_link_options(vantry-image PRIVATE
+  "SHELL:--pre-js ${web_dir}/image-worker.js"
+  -sENVIRONMENT=worker -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sMAXIMUM_MEMORY=2147483648
+  -sEXPORTED_FUNCTIONS=_vantry_thumbnail,_malloc,_free)
+add_dependencies(vantry vantry-image)
 
 # What makes the page one a player keeps: the app icons, drawn by the game's artwork through a small tool
 # run under node at build time (tools/vantry-icons.js, not served), the web app manifest, and the service
@@ -59,4 +74,4 @@ add_custom_target(vantry-page ALL
   COMMAND ${VANTRY_NODE} ${web_dir}/stamp-sw.js ${CMAKE_CURRENT_BINARY_DIR} ${web_dir}/sw.js
   DEPENDS ${page_icons} ${web_dir}/sw.js ${web_dir}/stamp-sw.js ${web_dir}/manifest.webmanifest
   COMMENT "Stamping the page's service worker" VERBATIM)
-add_dependencies(vantry-page vantry vantry-kdf)
+add_dependencies(vantry-page vantry vantry-kdf vantry-image)

@@ -7,11 +7,12 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 // The game's own files: the page, its script and code, the preloaded data, the key derivation worker, the
-// manifest and every icon it names, and the iOS icon the page links.
+// image worker, the manifest and every icon it names, and the iOS icon the page links.
 function gameFiles(folder) {
   const manifest = JSON.parse(fs.readFileSync(path.join(folder, 'manifest.webmanifest'), 'utf8'));
   const icons = manifest.icons.map((i) => i.src);
   return ['vantry.html', 'vantry.js', 'vantry.wasm', 'vantry.data', 'vantry-kdf.js', 'vantry-kdf.wasm',
+    'vantry-image.js', 'vantry-image.wasm',
     'manifest.webmanifest', 'icons/apple-touch-icon.png', ...icons];
 }
 

@@ -130,20 +130,25 @@ function desktopColdLoad(node) {
   });
 }
 
-// A cold load in a page with storage of its own; also yields the new wallet's key and the keystore it made.
+// A cold load in a page with storage of its own; also yields the new wallet's key and the keystore it made,
+// and the page's longest frame from the login tap to the end of the load (its frames timed as countFrames does).
 async function pageColdLoad(browser, node) {
   const ctx = await browser.createBrowserContext();
   try {
     const page = await support.phonePage(ctx);
+    await countFrames(page);
     await support.openGame(page, node.urls.play);
+    await new Promise((r) => setTimeout(r, 500)); // frames before the tap: the usual frame
+    const tapAt = await page.evaluate(() => performance.now());
     await support.automation(page, { cmd: 'click', name: 'DevnetInGameWalletButton' });
     const end = Date.now() + 120000;
     let m = null;
     while (!(m = page.consoleLines.map((l) => LOAD_LINE.exec(l)).find(Boolean)) && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
     if (!m) throw new Error('the page\'s load did not finish');
+    const { usual, longest } = await framesAround(page, tapAt, await page.evaluate(() => performance.now()));
     const key = (await support.automation(page, { cmd: 'dump' })).objects.find((o) => o.name === 'WalletPubKeyText' && o.active).text;
     const keystore = await page.evaluate(() => FS.readFile('/vantry/wallet.keystore', { encoding: 'utf8' }));
-    return { nfts: Number(m[1]), ms: Number(m[2]), key, keystore };
+    return { nfts: Number(m[1]), ms: Number(m[2]), key, keystore, usual, longest };
   } finally {
     await ctx.close();
   }
@@ -336,6 +341,9 @@ async function coldLoads(browser, node, rows) {
   rows.push([`cold load of ${peer[0].nfts} NFTs, JS peer (bench/peer)`, fmt(j, 'ms'), '', '']);
   rows.push(['  page / desktop', `${(p / d).toFixed(2)}×`, '', '']);
   rows.push(['  page / JS peer', `${(p / j).toFixed(2)}×`, '', '']);
+  const longest = median(page.map((x) => x.longest)), usual = median(page.map((x) => x.usual));
+  rows.push(['  longest frame during the page\'s load / usual frame', `${fmt(longest, 'ms')} / ${fmt(usual, 'ms')}`, '≤ 2 frames', (longest / usual / 2).toFixed(2)]);
+  rows.push(['    each run\'s longest', page.map((x) => fmt(x.longest, 'ms')).join(', '), '', '']);
   return last.keystore;
 }
 
@@ -411,6 +419,8 @@ async function main() {
   try {
     if (process.env.VANTRY_BENCH_ONLY === 'frame') { // the frame rows alone
       await frameRows(browser, node, rows);
+    } else if (process.env.VANTRY_BENCH_ONLY === 'cold') { // the cold loads alone
+      await coldLoads(browser, node, rows);
     } else if (process.env.VANTRY_BENCH_ONLY === 'login') {
       // The login rows alone: the taps at the default cost, then the top cost with the keystore of one of them.
       await loginTapRows(browser, node, rows);

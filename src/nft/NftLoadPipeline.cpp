@@ -6,7 +6,7 @@
 #include "core/MainLoop.h"
 #include "core/WorkerPool.h"
 #include "engine/Application.h"
-#include "engine/ImageCodec.h"
+#include "engine/ThumbnailMaker.h"
 #include "nft/VantryFileLoader.h"
 
 namespace vantry {
@@ -122,33 +122,6 @@ class NftLoadPipeline::AccountBatch {
   bool _sentInBurst = false;
   std::shared_ptr<int> _life = std::make_shared<int>(0);  // a posted flush checks the batch still exists
 };
-
-// ---- thumbnails, made on a worker ------------------------------------------------------------------------
-
-namespace {
-
-struct Thumbnail {
-  Image image;  // none when the bytes did not decode
-  core::Bytes png;
-  LogLines logs;
-  std::string error;  // why the PNG could not be made
-};
-
-// Any thread: decode, shrink to size × size, encode as PNG.
-Thumbnail MakeThumbnail(const std::string& url, const std::string& bytes, int size) {
-  Thumbnail t;
-  auto decoded = VantryFileLoader::DecodeImage(
-      url, core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), t.logs);
-  if (!decoded) return t;
-  t.image = VantryNft::Resize(**decoded, size, size);
-  if (auto png = engine::ImageCodec::EncodePng(*t.image))
-    t.png = std::move(png).Value();
-  else
-    t.error = png.Error();
-  return t;
-}
-
-}  // namespace
 
 // ---- the run ----------------------------------------------------------------------------------------------
 
@@ -318,13 +291,17 @@ core::Task<core::Result<VantryNft>> NftLoadPipeline::LoadDocument(Item& item, Nf
     if (!picture.Arrived()) {
       item.logs.emplace_back(LogLevel::Info, picture.error);
     } else {
-      const int size = _imageSize;
-      std::function<Thumbnail()> make = [url, bytes = std::move(picture.body), size] {
-        return MakeThumbnail(url, bytes, size);
-      };
-      Thumbnail thumb = co_await _workers.Run(std::move(make));
-      item.logs.insert(item.logs.end(), thumb.logs.begin(), thumb.logs.end());
-      if (!thumb.error.empty()) co_return core::Fail(thumb.error);
+      // Decoded, shrunk to the thumbnail size and encoded as PNG off the main thread. A GIF that does not
+      // decode yields none quietly, as LoadGif does; any other picture says why.
+      const bool asGif = VantryFileLoader::IsGifUrl(url);
+      engine::ThumbnailMaker::Request request{std::move(picture.body), asGif, VantryFileLoader::VectorImageSize,
+                                              _imageSize};
+      auto making = engine::ThumbnailMaker::MakeInBackground(_workers, std::move(request));
+      engine::ThumbnailMaker::Thumbnail thumb = co_await making;
+      for (auto& comment : thumb.comments) item.logs.emplace_back(LogLevel::Info, std::move(comment));
+      if (!thumb.image && !asGif)
+        item.logs.emplace_back(LogLevel::Info, "Image at " + url + " could not be decoded: " + thumb.decodeError);
+      if (!thumb.encodeError.empty()) co_return core::Fail(thumb.encodeError);
       if (thumb.image) {
         auto saved = engine::Application::DataFiles().WriteAtomically(
             *VantryNft::CacheFile(item.mint, ".png"),

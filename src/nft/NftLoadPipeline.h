@@ -8,9 +8,10 @@
 // getMultipleAccounts, at most 100 keys a call, gathered while the lookups start (or taken from the
 // read-ahead when it asked for them already); documents and images are
 // fetched in parallel (the HTTP client limits connections per host), or taken from the read-ahead when it
-// downloaded them already; images are decoded, shrunk to the
-// thumbnail size, encoded as PNG and written to the cache on the worker pool. A document that gets no
-// answer, a 5xx or a 429 lists the NFT from its metadata alone, neither cached nor ignored.
+// downloaded them already; images are decoded, shrunk to the thumbnail size and encoded as PNG off the main
+// thread (engine::ThumbnailMaker: the worker pool, in the page its image workers) and written to the cache.
+// A document that gets no answer, a 5xx or a 429 lists the NFT from its metadata alone, neither cached nor
+// ignored.
 //
 // Delivery is in mint order on the main thread: a mint's ignore-list entry and its notice, its log lines
 // and the `deliver` call all happen only once every mint before it has been delivered, so messages, notices

@@ -25,8 +25,6 @@ std::optional<Image> DecodeOrNone(const std::string& body, const std::string& ur
   return decoded.Value();
 }
 
-bool IsGifUrl(const std::string& url) { return url.find("gif") != std::string::npos; }
-
 template <class T>
 std::optional<T> Decode(std::string_view text);
 template <>
@@ -64,21 +62,7 @@ core::Task<core::HttpResponse> VantryFileLoader::FetchBytes(std::string url) {
   }
 }
 
-std::optional<Image> VantryFileLoader::DecodeImage(const std::string& url, core::ByteView bytes, LogLines& logs) {
-  if (IsGifUrl(url)) {
-    // A GIF that does not decode yields none quietly, as LoadGif does.
-    auto frame = engine::ImageCodec::DecodeGifFirstFrame(
-        bytes, [&logs](const std::string& comment) { logs.emplace_back(core::LogLevel::Info, comment); });
-    if (!frame) return std::nullopt;
-    return frame.Value();
-  }
-  auto decoded = engine::ImageCodec::Decode(bytes, VectorImageSize);
-  if (!decoded) {
-    logs.emplace_back(core::LogLevel::Info, "Image at " + url + " could not be decoded: " + decoded.Error());
-    return std::nullopt;
-  }
-  return decoded.Value();
-}
+bool VantryFileLoader::IsGifUrl(const std::string& url) { return url.find("gif") != std::string::npos; }
 
 core::Task<std::optional<Image>> VantryFileLoader::LoadTexture(std::string filePath) {
   core::HttpResponse response = co_await FetchBytes(filePath);

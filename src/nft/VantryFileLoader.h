@@ -75,11 +75,10 @@ class VantryFileLoader {
   template <class T>
   static Fetched<T> ReadJson(const core::HttpResponse& response, const std::string& path);
   // The pieces of LoadFile<Image>, for loaders that decode elsewhere: the bytes at `url` (through its
-  // gateway) with the limits above (a response with `error` set when none arrived); and the image those bytes hold,
-  // read as a GIF when the URL contains "gif", none when they do not decode. DecodeImage runs on any thread: the lines
-  // LoadFile would log (GIF comments, why the image did not decode) go to `logs` instead.
+  // gateway) with the limits above (a response with `error` set when none arrived); and whether the image
+  // at `url` is read as a GIF (its comments logged, nothing said when it does not decode).
   static core::Task<core::HttpResponse> FetchBytes(std::string url);
-  static std::optional<Image> DecodeImage(const std::string& url, core::ByteView bytes, LogLines& logs);
+  static bool IsGifUrl(const std::string& url);
   // The local file as a T; none when it is missing or does not decode.
   template <class T>
   static std::optional<T> LoadFileFromLocalPath(const core::Storage& storage, const std::string& path);
