@@ -43,7 +43,11 @@
       const next = () => {
         const chunk = old.pop();
         if (!chunk) return resolve();
-        if (chunk.buffer.transfer) chunk.buffer.transfer(0);
+        try {
+          if (chunk.buffer.transfer) chunk.buffer.transfer(0);
+        } catch (e) {
+          // already gone: nothing to give back
+        }
         setTimeout(next, 0);
       };
       next();
@@ -79,7 +83,7 @@
   self.onmessage = (event) => {
     // The page has nothing more to ask: the worker ends itself once its blocks are given back, so that freeing
     // its memory happens on this thread, in steps, and not inside the page's terminate() call.
-    if (event.data && event.data.close) return released.then(() => self.close());
+    if (event.data && event.data.close) return released.then(() => self.close(), () => self.close());
     if (ready) derive(event.data);
     else queued.push(event.data);
   };
