@@ -166,7 +166,7 @@ function deriveInPage(page, password, salt, opsLimit, memLimit) {
     const worker = new Worker('vantry-kdf.js');
     worker.onerror = (e) => reject(new Error(e.message));
     worker.onmessage = (e) => {
-      worker.terminate();
+      worker.postMessage({ close: true }); // as the game does: it gives its memory back, then ends
       if (e.data.key) resolve(Array.from(e.data.key));
       else reject(new Error(e.data.error));
     };
@@ -224,14 +224,12 @@ async function holdListings(page) {
 // the longest frame of any) and once on the desktop.
 async function topCostLogin(browser, node, keystoreText, rows) {
   const TOP = { opsLimit: 10, memLimit: 1 << 30 };
-  let costly;
-  {
-    const ctx = await browser.createBrowserContext();
-    const page = await support.phonePage(ctx);
-    await support.openGame(page, node.urls.play);
-    costly = await resealed(page, keystoreText, '', TOP);
-    await ctx.close();
-  }
+  // The resealing page stays open until the logins are done: closing it just before the next context was made
+  // left the browser refusing that one ("Session with given id not found"), in four runs of four.
+  const sealing = await browser.createBrowserContext();
+  const sealingPage = await support.phonePage(sealing);
+  await support.openGame(sealingPage, node.urls.play);
+  const costly = await resealed(sealingPage, keystoreText, '', TOP);
   const logins = [];
   for (let i = 0; i < RUNS; i++) {
     const ctx = await browser.createBrowserContext();
@@ -255,6 +253,8 @@ async function topCostLogin(browser, node, keystoreText, rows) {
       await ctx.close();
     }
   }
+
+  await sealing.close();
 
   const dir = tempDir('desktop-top');
   fs.writeFileSync(path.join(dir, 'wallet.keystore'), costly, { mode: 0o600 });
