@@ -114,9 +114,10 @@ void AutomationDriver::Steps(long frames) {
 json AutomationDriver::Dispatch(const json& c) {
   const std::string cmd = c["cmd"];
   if (cmd == "step") {
-    long frames = c.value("frames", 1L);
-    if (frames < 0 || frames > 1000000) return Fail("frames must be 0..1000000");
-    Steps(frames);
+    // Checked as a double: a count such as 1e300 read straight into a long is undefined behaviour.
+    const double frames = c.value("frames", 1.0);
+    if (!(frames >= 0 && frames <= 1000000)) return Fail("frames must be 0..1000000");
+    Steps(static_cast<long>(frames));
     return json{{"ok", true}, {"frame", Time::FrameCount()}};
   }
   if (cmd == "advance") {

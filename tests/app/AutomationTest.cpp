@@ -93,6 +93,17 @@ TEST_F(AutomationTest, ClickPressesButtonsByNameOrPathAndReportsWhatIsWrong) {
   EXPECT_FALSE(bad["ok"]);
 }
 
+TEST_F(AutomationTest, StepTakesWholeCountsInItsRangeAndRefusesTheRest) {
+  const long before = game->Send({{"cmd", "step"}, {"frames", 0}})["frame"];
+  EXPECT_EQ(game->Send({{"cmd", "step"}, {"frames", 3}})["frame"].get<long>(), before + 3);
+  for (const json& frames : {json(-1), json(1000001), json(1.5e300), json(-1e300), json("3")}) {
+    json answer = game->Send({{"cmd", "step"}, {"frames", frames}});
+    EXPECT_FALSE(answer["ok"]) << frames;
+  }
+  EXPECT_EQ(game->Send({{"cmd", "step"}, {"frames", 0}})["frame"].get<long>(), before + 3)
+      << "a refused step steps nothing";
+}
+
 TEST_F(AutomationTest, PointerCommandsPressWhatLiesAtAPointAndRefuseBadPoints) {
   // The login button's place comes from the dump, in window pixels.
   json button, dump = game->Send({{"cmd", "dump"}});
