@@ -67,12 +67,25 @@ test('MWA typical road: login through the wallet app, its NFTs, a run, submit si
   await g.select(pilot);
   const state = await g.run();
   // The node takes 6 s for the blockhash, so the request comes after the tap's activation ran out (5 s)
-  // and the page asks for a tap of its own; nothing touches the page meanwhile.
+  // and the page asks for a tap of its own. Puppeteer runs whatever a test evaluates in the page as a user
+  // gesture, so nothing may touch the page until the sheet is up: a wait that polled for the sheet gave a
+  // request that came late (a loaded machine) a fresh activation, and the wallet app opened without the
+  // sheet. The page says itself when the sheet comes.
+  await g.page.evaluate(() => {
+    const watch = new MutationObserver(() => {
+      if (!document.getElementById('vantry-mwa-open')) return;
+      watch.disconnect();
+      console.log('test: the sheet is up');
+    });
+    watch.observe(document.body, { childList: true, subtree: true });
+  });
+  const sheetUp = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no "Open wallet app" sheet within 40 s')), 40000);
+    g.page.on('console', (m) => { if (m.text() === 'test: the sheet is up') { clearTimeout(timer); resolve(); } });
+  });
   await admin('/admin/fault', { method: 'getLatestBlockhash', delayMs: 6000, times: 1 });
   assert.equal((await g.click('SubmitHighscoreButton')).ok, true);
-  await new Promise((r) => setTimeout(r, 7000));
-  // The sheet comes once the blockhash arrives; on a loaded machine the steps before it can take longer.
-  await g.page.waitForSelector('#vantry-mwa-open', { visible: true, timeout: 30000 });
+  await sheetUp;
   await g.shot('mwa-open-wallet-app');
   const associations = g.links.length;
   await g.page.tap('#vantry-mwa-open');
