@@ -19,6 +19,9 @@ const FRAME_BENCH = process.argv[3]; // the desktop build's frame_bench, for the
 const DESKTOP_GAME = process.argv[4]; // the desktop game of the same bench build
 const PEER = path.join(__dirname, '../peer/load.js');
 const RUNS = Number(process.env.VANTRY_BENCH_RUNS || 3); // as for game_bench
+// The first frames swing with the machine's load far more than the other rows (a loaded minimal page read
+// 95-300 ms within one run): more loads, in pairs, and the spread beside the medians.
+const FIRST_FRAME_RUNS = Number(process.env.VANTRY_BENCH_FIRST_FRAME_RUNS || Math.max(RUNS, 9));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (x, unit) => `${x.toFixed(unit === 'ms' ? 0 : 2)} ${unit}`;
 
@@ -369,20 +372,12 @@ async function frameRows(browser, node, rows) {
   rows.push([`page frame during a run (${phone.size}, the phone)`, `${phone.ms.toFixed(2)} ms`, '', '']);
 }
 
-// Every row: bytes, first frames, frame cost, the login taps, cold loads and the top-cost login.
-async function fullBench(browser, node, minimal, rows) {
-  // Cold start bytes: a fresh context has nothing cached.
-  {
-    const ctx = await browser.createBrowserContext();
-    const page = await support.phonePage(ctx);
-    const bytes = await coldBytes(page, node.urls.play);
-    rows.push(['cold start transferred (gzip)', `${(bytes / 1048576).toFixed(2)} MiB`, '≤ 3 MiB', (bytes / (3 * 1048576)).toFixed(2)]);
-    await ctx.close();
-  }
-  // Navigation to the first drawn frame, the game's page and the minimal page, medians of RUNS fresh loads.
+// Navigation to the first drawn frame, the game's page and the minimal page, medians of fresh loads taken in
+// turn; each pair's ratio is of two loads seconds apart, under the same load of the machine.
+async function firstFrameRows(browser, node, minimal, rows) {
   const game = [];
   const floor = [];
-  for (let i = 0; i < RUNS; i++) {
+  for (let i = 0; i < FIRST_FRAME_RUNS; i++) {
     let ctx = await browser.createBrowserContext();
     let page = await support.phonePage(ctx);
     await support.openGame(page, node.urls.play);
@@ -397,10 +392,26 @@ async function fullBench(browser, node, minimal, rows) {
   }
   const g = median(game);
   const f = median(floor);
+  const spread = (xs, digits = 0) => `${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)}`;
+  const pairs = game.map((x, i) => x / floor[i]);
   rows.push(['first frame, game page', fmt(g, 'ms'), '≤ 1500 ms', (g / 1500).toFixed(2)]);
   rows.push(['first frame, minimal SDL2 page', fmt(f, 'ms'), '(the floor)', '']);
   rows.push(['game / minimal', `${(g / f).toFixed(2)}×`, '≤ 2×', (g / f / 2).toFixed(2)]);
+  rows.push([`  spread over ${game.length} loads each: game, minimal, pairs`,
+    `${spread(game)} ms, ${spread(floor)} ms, ${spread(pairs, 2)}× (median ${median(pairs).toFixed(2)}×)`, '', '']);
+}
 
+// Every row: bytes, first frames, frame cost, the login taps, cold loads and the top-cost login.
+async function fullBench(browser, node, minimal, rows) {
+  // Cold start bytes: a fresh context has nothing cached.
+  {
+    const ctx = await browser.createBrowserContext();
+    const page = await support.phonePage(ctx);
+    const bytes = await coldBytes(page, node.urls.play);
+    rows.push(['cold start transferred (gzip)', `${(bytes / 1048576).toFixed(2)} MiB`, '≤ 3 MiB', (bytes / (3 * 1048576)).toFixed(2)]);
+    await ctx.close();
+  }
+  await firstFrameRows(browser, node, minimal, rows);
   await frameRows(browser, node, rows);
   // In-page cold load of 100 NFTs: login of a new wallet (the node gifts it 100) until the list is loaded.
   const first = await loginTap(browser, node, { load: true });
@@ -417,7 +428,9 @@ async function main() {
   const minimal = await serveFolder(MINIMAL_DIR);
   const rows = [];
   try {
-    if (process.env.VANTRY_BENCH_ONLY === 'frame') { // the frame rows alone
+    if (process.env.VANTRY_BENCH_ONLY === 'first') { // the first-frame rows alone
+      await firstFrameRows(browser, node, minimal, rows);
+    } else if (process.env.VANTRY_BENCH_ONLY === 'frame') { // the frame rows alone
       await frameRows(browser, node, rows);
     } else if (process.env.VANTRY_BENCH_ONLY === 'cold') { // the cold loads alone
       await coldLoads(browser, node, rows);
